@@ -1,0 +1,60 @@
+#include "pager/page_file.h"
+
+#include "front/io_error.h"
+#include "front/run_state.h"
+#include "platform/platform.h"
+#include "prompt/key_prompt.h"
+
+namespace {
+
+constexpr uint32_t PauseRow = 25;
+
+[[noreturn]] void ReadError()
+{
+    ConWrite("Error reading ");
+    ConWrite(RunState.FileName);
+    ConWriteLn(" Program abort...");
+    ExitWith(ExitError);
+}
+
+bool FileEnded()
+{
+    bool atEnd = false;
+    if (const int err = AtEnd(atEnd))
+        FatalIoError(err, "AtEnd");
+    return atEnd;
+}
+
+void Pause()
+{
+    ConWrite("More... Press any key");
+    FlushKeyboard();
+    RunState.Key = ReadKey();  // any key, Ctrl-C included, goes on paging
+    FlushKeyboard();
+    RunState.LineCount = 1;
+    ConWriteLn();
+}
+
+} // namespace
+
+void PageFile()
+{
+    if (OpenText(RunState.FileName) != 0)
+        ReadError();
+    RunState.LineCount = 1;
+    for (;;) {
+        if (FileEnded()) {
+            if (const int err = CloseText())
+                SetPendingIoError(err, "CloseText");
+            AskKey(Text80{0, {}});
+            ExitWith(static_cast<uint8_t>(KeyPos(RunState.Key, RunState.KeyList)));
+        }
+        ConWriteLn();
+        if (RunState.LineCount == PauseRow)
+            Pause();
+        ++RunState.LineCount;
+        if (ReadLine80(RunState.DisplayString) != 0)
+            ReadError();
+        ConWrite(RunState.DisplayString);
+    }
+}

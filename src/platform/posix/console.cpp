@@ -1,0 +1,190 @@
+// Terminal set-up and restore, text output and exit on POSIX.
+#include <errno.h>
+#include <initializer_list>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "front/run_state.h"
+#include "platform/platform.h"
+#include "platform/posix/console_state.h"
+#include "platform/posix/cp437.h"
+#include "platform/posix/speaker.h"
+
+PosixConsole Console;
+
+namespace {
+
+uint8_t OutBuf[1 << 16];
+uint32_t OutLen;
+volatile sig_atomic_t Exiting;
+
+// A locale that names a character set other than UTF-8 gets plain ASCII.
+bool LocaleIsUtf8()
+{
+    const char* name = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = getenv(var);
+        if (v != nullptr && *v != 0) {
+            name = v;
+            break;
+        }
+    }
+    if (name == nullptr)
+        return true;
+    const char* dot = strchr(name, '.');
+    if (dot == nullptr)
+        return true;
+    char set[16];
+    size_t n = 0;
+    for (const char* c = dot + 1; *c != 0 && *c != '@' && n + 1 < sizeof set; ++c)
+        if (*c != '-' && *c != '_')
+            set[n++] = static_cast<char>(*c | 0x20);
+    set[n] = 0;
+    return strcmp(set, "utf8") == 0;
+}
+
+void ApplyModes()
+{
+    termios t = Console.Raw;
+    if (Console.BreakCheck)
+        t.c_lflag |= ISIG;
+    tcsetattr(Console.KeyFd, TCSANOW, &t);
+}
+
+void OnSignal(int)
+{
+    ExitNow(ExitError);
+}
+
+void InstallSignals()
+{
+    struct sigaction sa{};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        sigaction(sig, &sa, nullptr);
+    // A closed output is an error to report through the exit code, not a
+    // death by signal.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteAll(const uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = write(Console.TextFd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd pfd{Console.TextFd, POLLOUT, 0};
+            poll(&pfd, 1, -1);
+        } else {
+            ExitNow(ExitError);  // the terminal or the output is gone
+        }
+    }
+}
+
+void Put(const uint8_t* p, uint32_t n)
+{
+    if (OutLen + n > sizeof OutBuf)
+        FlushOutput();
+    memcpy(OutBuf + OutLen, p, n);
+    OutLen += n;
+}
+
+} // namespace
+
+void StartConsole()
+{
+    Console.Utf8 = LocaleIsUtf8();
+    InstallSignals();
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0) {
+        Console.KeyFd = tty;
+        Console.TextFd = tty;
+    } else {
+        Console.KeyFd = 0;
+        Console.TextFd = 1;
+    }
+    if (tcgetattr(Console.KeyFd, &Console.Saved) == 0) {
+        Console.KeyIsTty = true;
+        termios& t = Console.Raw;
+        t = Console.Saved;
+        // Keys one at a time, unechoed, Ctrl-C/\/Z/S/Q as plain codes, CR as
+        // CR; output unprocessed so LF only moves down.
+        t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                            ICRNL | IXON | IXOFF);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        t.c_cflag |= CS8;
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        Console.HaveModes = true;
+        // TCSANOW: keys typed before PLYN started must survive for /K.
+        ApplyModes();
+    }
+}
+
+void RestoreTerminal()
+{
+    StopTone();
+    if (Console.HaveModes)
+        tcsetattr(Console.KeyFd, TCSANOW, &Console.Saved);
+}
+
+void ExitNow(int code)
+{
+    if (Exiting == 0) {
+        Exiting = 1;
+        RestoreTerminal();
+    }
+    _exit(code);
+}
+
+void FlushOutput()
+{
+    const uint32_t n = OutLen;
+    OutLen = 0;
+    if (n > 0)
+        WriteAll(OutBuf, n);
+}
+
+void ConWriteBytes(const uint8_t* p, uint32_t n)
+{
+    uint8_t utf8[4];
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t c = p[i];
+        if ((c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7) {
+            if (OutLen == sizeof OutBuf)
+                FlushOutput();
+            OutBuf[OutLen++] = c;
+        } else if (Console.Utf8) {
+            Put(utf8, EncodeUtf8(Cp437Glyph(c), utf8));
+        } else {
+            static const uint8_t unknown = '?';
+            Put(&unknown, 1);
+        }
+    }
+}
+
+void SetBreakCheck(bool on)
+{
+    // With it on the terminal's interrupt keys raise signals, which end PLYN
+    // with 99; off, they reach ReadKey as codes.
+    Console.BreakCheck = on;
+    if (Console.HaveModes)
+        ApplyModes();
+}
+
+void ExitWith(uint8_t code)
+{
+    FlushOutput();
+    ExitNow(code);
+}

@@ -1,0 +1,24 @@
+// Code page 437, the PC character set, and its bridge to UTF-8.
+#pragma once
+
+#include <stdint.h>
+
+// Unicode code point of the glyph a PC screen shows for code c.
+uint32_t Cp437Glyph(uint8_t c);
+
+// The code 128..255 whose glyph is cp, or -1 when there is none.
+int Cp437HighCode(uint32_t cp);
+
+// Writes the UTF-8 of cp (below 0x110000) into out; returns its length.
+uint32_t EncodeUtf8(uint32_t cp, uint8_t* out);
+
+// Decodes one character from the start of p[0..n). Returns its length (> 0)
+// and sets cp; returns 0 when p holds only the valid start of a longer
+// character; returns -k when the first k bytes are not valid UTF-8 (the
+// maximal invalid part, at least 1).
+int DecodeUtf8(const uint8_t* p, uint32_t n, uint32_t& cp);
+
+// UTF-8 text to code page 437: ASCII stays, a character with a code of
+// 128..255 takes it, anything else (invalid bytes, a glyph of a control
+// code) becomes one '?'. out needs room for n bytes; returns the length.
+uint32_t Utf8ToCp437(const uint8_t* in, uint32_t n, uint8_t* out);

@@ -1,0 +1,170 @@
+#include "platform/posix/key_decoder.h"
+
+#include "platform/posix/cp437.h"
+
+namespace {
+
+constexpr uint8_t Esc = 27;
+
+enum Scan : uint8_t {
+    ScanF1 = 59, ScanF2, ScanF3, ScanF4, ScanF5, ScanF6, ScanF7, ScanF8, ScanF9, ScanF10,
+    ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75, ScanRight = 77,
+    ScanEnd = 79, ScanDown = 80, ScanPgDn = 81, ScanIns = 82, ScanDel = 83,
+    ScanF11 = 133, ScanF12 = 134, ScanShiftTab = 15, ScanCtrlAt = 3,
+};
+
+DecodedKey Key(uint32_t consumed, int code) { return {consumed, code, 0}; }
+DecodedKey Extended(uint32_t consumed, uint8_t scan) { return {consumed, 0, scan}; }
+DecodedKey Discard(uint32_t consumed) { return {consumed, -1, 0}; }
+DecodedKey NeedMore() { return {0, -1, 0}; }
+
+bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+uint8_t AltLetterScan(uint8_t b)
+{
+    // Scan codes of the letter keys, A to Z, on the PC keyboard.
+    static const uint8_t scans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    return scans[(b | 0x20) - 'a'];
+}
+
+// Cursor and function keys named by a final letter (CSI or SS3).
+uint8_t LetterKeyScan(uint8_t final)
+{
+    switch (final) {
+    case 'A': return ScanUp;
+    case 'B': return ScanDown;
+    case 'C': return ScanRight;
+    case 'D': return ScanLeft;
+    case 'H': return ScanHome;
+    case 'F': return ScanEnd;
+    case 'P': return ScanF1;
+    case 'Q': return ScanF2;
+    case 'R': return ScanF3;
+    case 'S': return ScanF4;
+    default: return 0;
+    }
+}
+
+// VT220 keys: ESC [ number ~.
+uint8_t TildeKeyScan(uint32_t number)
+{
+    switch (number) {
+    case 1: case 7: return ScanHome;
+    case 2: return ScanIns;
+    case 3: return ScanDel;
+    case 4: case 8: return ScanEnd;
+    case 5: return ScanPgUp;
+    case 6: return ScanPgDn;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(ScanF1 + (number - 11));
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(ScanF6 + (number - 17));
+    case 23: return ScanF11;
+    case 24: return ScanF12;
+    default: return 0;
+    }
+}
+
+// ESC [ ...: parameters 0x30-0x3F, intermediates 0x20-0x2F, a final 0x40-0x7E.
+DecodedKey DecodeCsi(const uint8_t* p, uint32_t n, bool final)
+{
+    uint32_t i = 2;
+    // The Linux console's F1 to F5: ESC [ [ A..E.
+    if (n > 2 && p[2] == '[') {
+        if (n == 3)
+            return final ? Discard(3) : NeedMore();
+        if (p[3] >= 'A' && p[3] <= 'E')
+            return Extended(4, static_cast<uint8_t>(ScanF1 + (p[3] - 'A')));
+        return p[3] >= 0x20 && p[3] <= 0x7E ? Discard(4) : Discard(3);
+    }
+    uint32_t number = 0;
+    bool plain = true;  // only digits before any ';'
+    bool firstDone = false;
+    for (;; ++i) {
+        if (i >= MaxKeySequence)
+            return Discard(i);
+        if (i >= n)
+            return final ? Discard(n) : NeedMore();
+        const uint8_t b = p[i];
+        if (b >= 0x30 && b <= 0x3F) {
+            if (b >= '0' && b <= '9') {
+                if (!firstDone && number < 1000)
+                    number = number * 10 + (b - '0');
+            } else if (b == ';') {
+                firstDone = true;  // modifiers follow: ignored
+            } else {
+                plain = false;  // private markers: mouse reports and the like
+            }
+            continue;
+        }
+        if (b >= 0x20 && b <= 0x2F) {
+            plain = false;
+            continue;
+        }
+        if (b >= 0x40 && b <= 0x7E) {
+            if (!plain)
+                return Discard(i + 1);
+            if (b == '~') {
+                const uint8_t scan = TildeKeyScan(number);
+                return scan ? Extended(i + 1, scan) : Discard(i + 1);
+            }
+            if (b == 'Z')
+                return Extended(i + 1, ScanShiftTab);
+            const uint8_t scan = LetterKeyScan(b);
+            return scan ? Extended(i + 1, scan) : Discard(i + 1);
+        }
+        // A control code or high byte breaks the sequence: drop what came
+        // before it and read it as a key of its own.
+        return Discard(i);
+    }
+}
+
+DecodedKey DecodeEscape(const uint8_t* p, uint32_t n, bool final)
+{
+    if (n == 1)
+        return final ? Key(1, Esc) : NeedMore();
+    const uint8_t b = p[1];
+    if (b == '[')
+        return DecodeCsi(p, n, final);
+    if (b == 'O') {
+        if (n == 2)
+            return final ? Extended(2, AltLetterScan('O')) : NeedMore();
+        if (p[2] >= 0x40 && p[2] <= 0x7E) {
+            const uint8_t scan = LetterKeyScan(p[2]);
+            return scan ? Extended(3, scan) : Discard(3);
+        }
+        return Extended(2, AltLetterScan('O'));
+    }
+    if (IsLetter(b))
+        return Extended(2, AltLetterScan(b));
+    if (b >= 0x20 && b <= 0x7E)
+        return Discard(2);  // Alt with a key that has no PC scan code here
+    return Key(1, Esc);  // Esc on its own; the next byte starts anew
+}
+
+DecodedKey DecodeUtf8Key(const uint8_t* p, uint32_t n, bool final)
+{
+    uint32_t cp = 0;
+    const int len = DecodeUtf8(p, n, cp);
+    if (len == 0)
+        return final ? Discard(n) : NeedMore();
+    if (len < 0)
+        return Discard(static_cast<uint32_t>(-len));
+    const int code = Cp437HighCode(cp);
+    return code > 0 ? Key(static_cast<uint32_t>(len), code) : Discard(static_cast<uint32_t>(len));
+}
+
+} // namespace
+
+DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final)
+{
+    const uint8_t b = p[0];
+    if (b == Esc)
+        return DecodeEscape(p, n, final);
+    if (b >= 0x80)
+        return DecodeUtf8Key(p, n, final);
+    if (b == 0)
+        return Extended(1, ScanCtrlAt);  // Ctrl-@ / Ctrl-Space, as on the PC
+    if (b == 127)
+        return Key(1, 8);  // the terminal's Backspace is the PC's Backspace
+    return Key(1, b);
+}

@@ -1,0 +1,92 @@
+#include "platform/posix/path_match.h"
+
+#include <dirent.h>
+#include <string.h>
+#include <sys/stat.h>
+
+namespace {
+
+char FoldAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool SameFolded(const char* a, const char* b, size_t bLen)
+{
+    size_t i = 0;
+    for (; i < bLen; ++i)
+        if (a[i] == 0 || FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    return a[i] == 0;
+}
+
+bool Exists(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+// Replaces out[base..] with the entry of dir that matches comp[0..len).
+bool FindEntry(char* out, size_t base, size_t outSize, const char* comp, size_t len)
+{
+    char dirPath[4096];
+    if (base == 0) {
+        strcpy(dirPath, ".");
+    } else {
+        memcpy(dirPath, out, base);
+        dirPath[base] = 0;
+    }
+    DIR* dir = opendir(dirPath);
+    if (dir == nullptr)
+        return false;
+    char best[256];
+    bool found = false;
+    while (const dirent* e = readdir(dir)) {
+        if (SameFolded(e->d_name, comp, len) && (!found || strcmp(e->d_name, best) < 0)) {
+            strncpy(best, e->d_name, sizeof best - 1);
+            best[sizeof best - 1] = 0;
+            found = true;
+        }
+    }
+    closedir(dir);
+    const size_t n = strlen(best);
+    if (!found || base + n + 1 > outSize)
+        return false;
+    memcpy(out + base, best, n + 1);
+    return true;
+}
+
+} // namespace
+
+bool MatchPathCase(const char* name, char* out, size_t outSize)
+{
+    size_t o = 0;
+    const char* p = name;
+    if (*p == '/') {
+        out[o++] = '/';
+        while (*p == '/')
+            ++p;
+    }
+    out[o] = 0;
+    while (*p != 0) {
+        const char* end = strchr(p, '/');
+        const size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
+        if (len >= sizeof(dirent::d_name) || o + len + 2 > outSize)
+            return false;
+        const size_t base = o;
+        memcpy(out + o, p, len);
+        out[o + len] = 0;
+        const bool special = (len == 1 && p[0] == '.') || (len == 2 && p[0] == '.' && p[1] == '.');
+        if (!special && !Exists(out) && !FindEntry(out, base, outSize, p, len))
+            return false;
+        o = strlen(out);
+        p += len;
+        if (*p == '/') {
+            out[o++] = '/';
+            out[o] = 0;
+            while (*p == '/')
+                ++p;
+        }
+    }
+    return o > 0;
+}

@@ -1,0 +1,62 @@
+// The speaker: a real tone on a Linux virtual console, the terminal's bell
+// elsewhere.
+#include <errno.h>
+#include <sys/ioctl.h>
+#include <time.h>
+
+#include "platform/platform.h"
+#include "platform/posix/console_state.h"
+#include "platform/posix/speaker.h"
+
+#if defined(__linux__)
+#include <linux/kd.h>
+#endif
+
+namespace {
+volatile bool Sounding;
+}
+
+void Sound(uint32_t hz)
+{
+    FlushOutput();
+#if defined(__linux__)
+    if (hz > 0 && Console.KeyIsTty &&
+        ioctl(Console.TextFd, KIOCSOUND, static_cast<unsigned long>(1193180 / hz)) == 0) {
+        Sounding = true;
+        return;
+    }
+#endif
+    static const uint8_t bell = 7;
+    ConWriteBytes(&bell, 1);
+    FlushOutput();
+}
+
+void StopTone()
+{
+#if defined(__linux__)
+    if (Sounding) {
+        ioctl(Console.TextFd, KIOCSOUND, 0UL);
+        Sounding = false;
+    }
+#endif
+}
+
+void NoSound()
+{
+    StopTone();
+}
+
+void Delay(uint32_t ms)
+{
+    FlushOutput();
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}

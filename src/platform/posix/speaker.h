@@ -1,0 +1,4 @@
+#pragma once
+
+// Silences a tone started by Sound; safe inside a signal handler.
+void StopTone();
