@@ -1,0 +1,268 @@
+#include "pty_harness.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace plyn_test {
+
+std::string PlynPath()
+{
+    if (const char* p = getenv("PLYN_BINARY"))
+        return p;
+    return PLYN_BINARY_DEFAULT;
+}
+
+namespace {
+
+void SetCloexec(int fd)
+{
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+[[noreturn]] void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
+{
+    if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0)
+        _exit(120);
+    for (const std::string& e : o.env)
+        putenv(strdup(e.c_str()));
+    std::vector<char*> argv;
+    const std::string path = PlynPath();
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+Session::Session(const std::vector<std::string>& args, const RunOptions& o)
+{
+    int in[2];
+    if (pipe(in) != 0)
+        throw std::runtime_error("pipe");
+    int out[2] = {-1, -1};
+    if ((o.stdoutToPipe || !o.terminal) && pipe(out) != 0)
+        throw std::runtime_error("pipe");
+    if (o.terminal) {
+        termios t{};
+        t.c_iflag = ICRNL | IXON | BRKINT | IUTF8;
+        t.c_oflag = OPOST | ONLCR;
+        t.c_cflag = CS8 | CREAD | CLOCAL;
+        t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+        t.c_cc[VINTR] = 3;
+        t.c_cc[VQUIT] = 28;
+        t.c_cc[VERASE] = 127;
+        t.c_cc[VKILL] = 21;
+        t.c_cc[VEOF] = 4;
+        t.c_cc[VSUSP] = 26;
+        t.c_cc[VSTART] = 17;
+        t.c_cc[VSTOP] = 19;
+        t.c_cc[VMIN] = 1;
+        cfsetispeed(&t, B38400);
+        cfsetospeed(&t, B38400);
+        winsize ws{25, 80, 0, 0};
+        if (openpty(&master_, &slave_, nullptr, &t, &ws) != 0)
+            throw std::runtime_error("openpty");
+        SetCloexec(master_);
+        SetCloexec(slave_);
+        tcgetattr(slave_, &before_);
+    }
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        setsid();
+        if (o.terminal) {
+            ioctl(slave_, TIOCSCTTY, 0);
+            dup2(o.stdinIsPipe ? in[0] : slave_, 0);
+            dup2(o.stdoutToPipe ? out[1] : slave_, 1);
+            dup2(slave_, 2);
+        } else {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 2);
+        }
+        ExecPlyn(args, o);
+    }
+    close(in[0]);
+    stdinW_ = in[1];
+    SetCloexec(stdinW_);
+    if (out[1] >= 0) {
+        close(out[1]);
+        outR_ = out[0];
+        SetCloexec(outR_);
+        if (o.closeStdout) {
+            close(outR_);
+            outR_ = -1;
+        }
+    }
+    if (o.terminal && !o.stdinIsPipe) {
+        Type(o.stdinData);
+    } else if (!o.stdinData.empty()) {
+        const std::string& d = o.stdinData;
+        if (write(stdinW_, d.data(), d.size()) != static_cast<ssize_t>(d.size()))
+            throw std::runtime_error("stdin write");
+    }
+    if (!o.terminal && !o.keepStdinOpen)
+        CloseStdin();
+}
+
+Session::~Session()
+{
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {master_, slave_, stdinW_, outR_})
+        if (fd >= 0)
+            close(fd);
+}
+
+void Session::Type(const std::string& bytes)
+{
+    if (bytes.empty())
+        return;
+    const int fd = master_ >= 0 ? master_ : stdinW_;
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("type");
+}
+
+void Session::Pump(int timeoutMs)
+{
+    pollfd fds[2];
+    int n = 0;
+    if (master_ >= 0)
+        fds[n++] = {master_, POLLIN, 0};
+    if (outR_ >= 0)
+        fds[n++] = {outR_, POLLIN, 0};
+    if (n == 0) {
+        usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+        return;
+    }
+    if (poll(fds, static_cast<nfds_t>(n), timeoutMs) <= 0)
+        return;
+    char buf[65536];
+    for (int i = 0; i < n; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP)) == 0)
+            continue;
+        const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+        if (got > 0) {
+            std::string& dst = (fds[i].fd == master_ || master_ < 0) ? output_ : piped_;
+            dst.append(buf, static_cast<size_t>(got));
+        } else if (fds[i].fd == outR_) {
+            close(outR_);
+            outR_ = -1;
+        }
+    }
+}
+
+bool Session::WaitFor(const std::string& needle, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (output_.find(needle) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        Pump(20);
+    }
+    return true;
+}
+
+int Session::Wait(std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!exited_) {
+        rusage ru{};
+        const pid_t r = wait4(pid_, &status_, WNOHANG, &ru);
+        if (r == pid_) {
+            exited_ = true;
+            cpuSeconds_ = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            exited_ = true;
+            return -1;
+        }
+        Pump(10);
+    }
+    // Drain what is left.
+    for (int i = 0; i < 5; ++i)
+        Pump(5);
+    if (WIFEXITED(status_))
+        return WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_))
+        return 128 + WTERMSIG(status_);
+    return -1;
+}
+
+void Session::Signal(int sig)
+{
+    kill(pid_, sig);
+}
+
+void Session::CloseMaster()
+{
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+    // Without our slave descriptor the terminal hangs up at once.
+    if (slave_ >= 0)
+        close(slave_);
+    slave_ = -1;
+}
+
+void Session::CloseStdin()
+{
+    if (stdinW_ >= 0)
+        close(stdinW_);
+    stdinW_ = -1;
+}
+
+termios Session::ModesNow() const
+{
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+}
+
+Result RunNoTerminal(const std::vector<std::string>& args, const std::string& stdinData,
+                     const std::vector<std::string>& env)
+{
+    RunOptions o;
+    o.terminal = false;
+    o.stdinData = stdinData;
+    o.env = env;
+    Session s(args, o);
+    const int code = s.Wait();
+    return {code, s.Output()};
+}
+
+std::string Banner()
+{
+    return "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.\r\n"
+           "Version 1.35         Written and kept by the PLYN project                     \r\n"
+           "\r\n";
+}
+
+bool SameModes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+} // namespace plyn_test

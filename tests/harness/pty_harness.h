@@ -1,0 +1,85 @@
+// Runs the built plyn as a user meets it: on a pseudo-terminal that is its
+// controlling terminal, or with no terminal at all (a new session, pipes).
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace plyn_test {
+
+// Path of the plyn binary under test (PLYN_BINARY in the environment, or
+// the path the build compiled in).
+std::string PlynPath();
+
+struct RunOptions {
+    bool terminal = true;          // false: new session, no controlling terminal
+    std::string stdinData;         // what standard input holds
+    bool stdinIsPipe = true;       // with terminal: standard input is this pipe, not the tty
+    bool stdoutToPipe = false;     // with terminal: standard output goes to a pipe
+    bool closeStdout = false;      // without terminal: standard output's reader has gone
+    bool keepStdinOpen = false;    // without terminal: more keys come later through Type
+    std::vector<std::string> env;  // extra NAME=VALUE settings
+    std::string workDir;           // empty: the current one
+};
+
+class Session {
+public:
+    Session(const std::vector<std::string>& args, const RunOptions& options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Sends bytes as if typed (terminal) or appends them to standard input.
+    void Type(const std::string& bytes);
+    // Reads output until it contains needle or timeout; returns all output so far.
+    bool WaitFor(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits for the exit and collects the rest of the output. Returns the exit
+    // code, 128+N for death by signal N, or -1 on timeout (then it is killed).
+    int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void Signal(int sig);
+    // Closes the terminal's master side, as when a terminal window closes.
+    void CloseMaster();
+    void CloseStdin();
+
+    const std::string& Output() const { return output_; }  // terminal or stdout bytes
+    const std::string& PipedStdout() const { return piped_; }
+    termios ModesBefore() const { return before_; }
+    termios ModesNow() const;  // the terminal's modes as they are now
+    pid_t Pid() const { return pid_; }
+    double CpuSeconds() const { return cpuSeconds_; }
+
+private:
+    void Pump(int timeoutMs);
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int slave_ = -1;   // kept open so the terminal outlives the child
+    int stdinW_ = -1;  // write end of standard input
+    int outR_ = -1;    // read end of the piped standard output
+    std::string output_;
+    std::string piped_;
+    termios before_{};
+    bool exited_ = false;
+    int status_ = 0;
+    double cpuSeconds_ = 0;
+};
+
+struct Result {
+    int exitCode;
+    std::string output;
+};
+
+// Runs with no controlling terminal: keys from stdinData, text to stdout.
+Result RunNoTerminal(const std::vector<std::string>& args, const std::string& stdinData = "",
+                     const std::vector<std::string>& env = {});
+
+// The banner as plyn writes it, CR LF line ends and the empty row included.
+std::string Banner();
+
+// Same termios flags and control characters that matter for restoring.
+bool SameModes(const termios& a, const termios& b);
+
+} // namespace plyn_test
