@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the tests need (when missing), builds PLYN and runs every
+# test: the normal build, the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a clang build with the fuzz targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev dosbox mandoc dpkg-dev zip)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "== installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "missing packages; install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+jobs=$(nproc)
+
+echo "== build (g++) and test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and test"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLYN_WERROR=ON \
+  -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF >/dev/null
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^dos'
+
+echo "== clang build, tests and fuzz targets"
+CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
+  -DPLYN_DOS=OFF >/dev/null
+cmake --build build-clang
+ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^dos'
