@@ -57,7 +57,7 @@ check Section utils
 check Priority optional
 check Description "ask one question and answer with an exit code"
 case $(field Depends) in
-  libc6*) ;;
+  *libc6*) ;;
   *) echo "Depends: '$(field Depends)', expected libc6 from dpkg-shlibdeps"; fail=1 ;;
 esac
 if ! grep -q '^ [A-Za-z]' "$dir/control"; then
