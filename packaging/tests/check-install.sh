@@ -6,7 +6,7 @@ build=$1 source=$2 with_dos=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >/dev/null
 fail=0
 expect="bin/plyn
 share/man/man1/plyn.1"

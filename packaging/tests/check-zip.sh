@@ -6,12 +6,12 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
 fail=0
-names=$(cmake -E tar tf "$zip" | LC_ALL=C sort)
+names=$("${CMAKE:-cmake}" -E tar tf "$zip" | LC_ALL=C sort)
 if [ "$names" != "$(printf 'PLYN.COM\nPLYN.TXT')" ]; then
   printf 'zip holds:\n%s\n' "$names"
   fail=1
 fi
-(cd "$dir" && cmake -E tar xf "$zip")
+(cd "$dir" && "${CMAKE:-cmake}" -E tar xf "$zip")
 cmp "$com" "$dir/PLYN.COM" || fail=1
 cmp "$txt" "$dir/PLYN.TXT" || fail=1
 exit $fail
