@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/keyboard.h"
 
 namespace {
 
@@ -80,4 +81,31 @@ void FlushKeyboard()
         return;
     tcflush(Console.KeyFd, TCIFLUSH);
     PendingLen = 0;
+}
+
+bool KeyboardTakeTypeAhead()
+{
+    if (!Console.KeyIsTty)
+        return false;
+    bool ctrlC = false;
+    for (;;) {
+        pollfd pfd{Console.KeyFd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return ctrlC;
+        uint8_t spill[64];
+        const uint32_t room = sizeof Pending - PendingLen;
+        uint8_t* const to = room > 0 ? Pending + PendingLen : spill;
+        const ssize_t got = read(Console.KeyFd, to, room > 0 ? room : sizeof spill);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            ExitWith(ExitError);  // hang-up or read error, as in ReadMore
+        if (memchr(to, 3, static_cast<size_t>(got)) != nullptr)
+            ctrlC = true;
+        if (room > 0)
+            PendingLen += static_cast<uint32_t>(got);
+    }
 }

@@ -33,26 +33,27 @@ bool FindEntry(char* out, size_t base, size_t outSize, const char* comp, size_t 
     if (base == 0) {
         strcpy(dirPath, ".");
     } else {
+        if (base >= sizeof dirPath)
+            return false;
         memcpy(dirPath, out, base);
         dirPath[base] = 0;
     }
     DIR* dir = opendir(dirPath);
     if (dir == nullptr)
         return false;
+    // A match has the component's length, which the caller keeps below 256.
     char best[256];
     bool found = false;
     while (const dirent* e = readdir(dir)) {
         if (SameFolded(e->d_name, comp, len) && (!found || strcmp(e->d_name, best) < 0)) {
-            strncpy(best, e->d_name, sizeof best - 1);
-            best[sizeof best - 1] = 0;
+            memcpy(best, e->d_name, len + 1);
             found = true;
         }
     }
     closedir(dir);
-    const size_t n = strlen(best);
-    if (!found || base + n + 1 > outSize)
+    if (!found || base + len + 1 > outSize)
         return false;
-    memcpy(out + base, best, n + 1);
+    memcpy(out + base, best, len + 1);
     return true;
 }
 

@@ -1,31 +1,79 @@
 // The one text file PLYN shows, read through the shared line reader.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "front/run_state.h"
 #include "platform/common/line_reader.h"
 #include "platform/platform.h"
+#include "platform/posix/console_state.h"
 #include "platform/posix/cp437.h"
+#include "platform/posix/file_io.h"
+#include "platform/posix/keyboard.h"
 #include "platform/posix/path_match.h"
 
 namespace {
 
 int Fd = -1;
+bool Waits;  // a pipe, FIFO or device: a read may wait for a writer
 LineReader Reader;
 alignas(64) uint8_t Buffer[1 << 17];
+
+// Until the file has bytes or has ended. The terminal is raw, so Ctrl-C is
+// only a byte: watch the keys too, or a writer that never comes would hold
+// PLYN for good. Other keys become type-ahead, as typed.
+int WaitForFile()
+{
+    pollfd fds[2] = {{Fd, POLLIN, 0}, {Console.KeyFd, POLLIN, 0}};
+    const nfds_t n = Console.KeyIsTty ? 2 : 1;
+    int timeoutMs = 0;
+    for (;;) {
+        const int ready = poll(fds, n, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return errno;
+        if (ready == 0) {
+            FlushOutput();  // what is shown so far stays visible while we wait
+            timeoutMs = -1;
+            continue;
+        }
+        if (n == 2 && fds[1].revents != 0 && KeyboardTakeTypeAhead())
+            ExitWith(ExitError);
+        if (fds[0].revents != 0)
+            return 0;
+    }
+}
 
 int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 {
     for (;;) {
-        const ssize_t n = read(Fd, buf, cap);
+        if (Waits)
+            if (const int err = WaitForFile())
+                return err;
+        const ssize_t n = ReadFileBytes(Fd, buf, cap);
         if (n >= 0) {
             got = static_cast<uint32_t>(n);
             return 0;
         }
-        if (errno != EINTR)
+        if (errno != EINTR && !(Waits && errno == EAGAIN))
             return errno;
     }
+}
+
+// The word as typed when FileName is its upper-cased form, so that its own
+// spelling is the one tried first.
+Text80 SpellingOf(const Text80& name)
+{
+    const Text80 typed = ArgWord(1);
+    if (typed.Len != name.Len)
+        return name;
+    for (uint32_t i = 0; i < name.Len; ++i)
+        if (UpCaseAscii(typed.Ch[i]) != name.Ch[i])
+            return name;
+    return typed;
 }
 
 } // namespace
@@ -33,10 +81,11 @@ int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 int OpenText(const Text80& name)
 {
     // Back from code page 437 to the UTF-8 the file system speaks.
+    const Text80 spelt = SpellingOf(name);
     char path[80 * 3 + 1];
     uint32_t n = 0;
-    for (uint32_t i = 0; i < name.Len; ++i) {
-        const uint8_t c = name.Ch[i];
+    for (uint32_t i = 0; i < spelt.Len; ++i) {
+        const uint8_t c = spelt.Ch[i];
         if (c < 128)
             path[n++] = static_cast<char>(c);
         else
@@ -46,7 +95,8 @@ int OpenText(const Text80& name)
     char found[4096];
     if (n == 0 || !MatchPathCase(path, found, sizeof found))
         return ENOENT;
-    const int fd = open(found, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, or the open of a FIFO would wait for its writer.
+    const int fd = open(found, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
     struct stat st;
@@ -54,9 +104,16 @@ int OpenText(const Text80& name)
         close(fd);
         return EISDIR;
     }
+    Waits = !S_ISREG(st.st_mode);
+    if (!Waits) {
+        // A regular file reads as plain blocking reads from the disk.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 #if defined(POSIX_FADV_SEQUENTIAL)
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+    }
     Fd = fd;
     ReaderStart(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer);
     return 0;
@@ -82,5 +139,6 @@ int CloseText()
         return IoNotOpen;
     const int fd = Fd;
     Fd = -1;
-    return close(fd) == 0 ? 0 : IoCloseFailed;
+    // After EINTR Linux has closed the descriptor, and nothing was written.
+    return (CloseFileFd(fd) == 0 || errno == EINTR) ? 0 : IoCloseFailed;
 }

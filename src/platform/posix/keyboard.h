@@ -1,0 +1,9 @@
+// What the rest of the POSIX platform asks of the keyboard beyond
+// ReadKey and FlushKeyboard.
+#pragma once
+
+// Moves the key bytes that have arrived into the keys not yet read, without
+// waiting; on a terminal only. True when a Ctrl-C (3) is among them. Bytes
+// beyond the room kept for type-ahead are dropped, as a full PC keyboard
+// buffer drops keys, but still checked for Ctrl-C.
+bool KeyboardTakeTypeAhead();
