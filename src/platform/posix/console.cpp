@@ -2,6 +2,8 @@
 #include <errno.h>
 #include <initializer_list>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,7 +22,19 @@ namespace {
 
 uint8_t OutBuf[1 << 16];
 uint32_t OutLen;
-volatile sig_atomic_t Exiting;
+
+// A locale name without a character set (en_US) still has one where the
+// locale is installed; C, POSIX and names unknown here count as UTF-8.
+bool NamelessCharsetIsUtf8(const char* name)
+{
+    const locale_t loc = newlocale(LC_CTYPE_MASK, name, locale_t{});
+    if (loc == locale_t{})
+        return true;
+    const char* set = nl_langinfo_l(CODESET, loc);
+    const bool utf8 = strcmp(set, "UTF-8") == 0 || strcmp(set, "ANSI_X3.4-1968") == 0;
+    freelocale(loc);
+    return utf8;
+}
 
 // A locale that names a character set other than UTF-8 gets plain ASCII.
 bool LocaleIsUtf8()
@@ -37,7 +51,7 @@ bool LocaleIsUtf8()
         return true;
     const char* dot = strchr(name, '.');
     if (dot == nullptr)
-        return true;
+        return NamelessCharsetIsUtf8(name);
     char set[16];
     size_t n = 0;
     for (const char* c = dot + 1; *c != 0 && *c != '@' && n + 1 < sizeof set; ++c)
@@ -49,6 +63,8 @@ bool LocaleIsUtf8()
 
 void ApplyModes()
 {
+    if (!Console.HaveModes)
+        return;
     termios t = Console.Raw;
     if (Console.BreakCheck)
         t.c_lflag |= ISIG;
@@ -60,13 +76,59 @@ void OnSignal(int)
     ExitNow(ExitError);
 }
 
-void InstallSignals()
+void Handle(int sig, void (*handler)(int))
 {
     struct sigaction sa{};
-    sa.sa_handler = OnSignal;
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+// Stopped from outside (kill -TSTP): hand the terminal back as it was found,
+// stop, and take it over again once continued, as full-screen tools do.
+void OnStop(int)
+{
+    const int savedErrno = errno;
+    RestoreTerminal();
+    Handle(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // held until the unblock below, which stops us
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    Handle(SIGTSTP, OnStop);
+    ApplyModes();
+    errno = savedErrno;
+}
+
+// Also after a SIGSTOP, which no handler sees.
+void OnContinue(int)
+{
+    const int savedErrno = errno;
+    ApplyModes();
+    errno = savedErrno;
+}
+
+// A closed standard descriptor would go to the next file opened, and the
+// text file would become the key source. Park /dev/null there, read-only,
+// so reads end and writes fail as they would have.
+void CoverClosedStandardFds()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+void InstallSignals()
+{
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-        sigaction(sig, &sa, nullptr);
+        Handle(sig, OnSignal);
     // A closed output is an error to report through the exit code, not a
     // death by signal.
     signal(SIGPIPE, SIG_IGN);
@@ -102,6 +164,7 @@ void Put(const uint8_t* p, uint32_t n)
 
 void StartConsole()
 {
+    CoverClosedStandardFds();
     Console.Utf8 = LocaleIsUtf8();
     InstallSignals();
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -129,6 +192,8 @@ void StartConsole()
         Console.HaveModes = true;
         // TCSANOW: keys typed before PLYN started must survive for /K.
         ApplyModes();
+        Handle(SIGTSTP, OnStop);
+        Handle(SIGCONT, OnContinue);
     }
 }
 
@@ -141,10 +206,11 @@ void RestoreTerminal()
 
 void ExitNow(int code)
 {
-    if (Exiting == 0) {
-        Exiting = 1;
-        RestoreTerminal();
-    }
+    // No handler may cut in between the restore and the exit.
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    RestoreTerminal();
     _exit(code);
 }
 
@@ -179,8 +245,7 @@ void SetBreakCheck(bool on)
     // With it on the terminal's interrupt keys raise signals, which end PLYN
     // with 99; off, they reach ReadKey as codes.
     Console.BreakCheck = on;
-    if (Console.HaveModes)
-        ApplyModes();
+    ApplyModes();
 }
 
 void ExitWith(uint8_t code)
