@@ -13,7 +13,7 @@
 #include "front/run_state.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
-#include "platform/posix/cp437.h"
+#include "platform/posix/render.h"
 #include "platform/posix/speaker.h"
 
 PosixConsole Console;
@@ -152,14 +152,6 @@ void WriteAll(const uint8_t* p, size_t n)
     }
 }
 
-void Put(const uint8_t* p, uint32_t n)
-{
-    if (OutLen + n > sizeof OutBuf)
-        FlushOutput();
-    memcpy(OutBuf + OutLen, p, n);
-    OutLen += n;
-}
-
 } // namespace
 
 void StartConsole()
@@ -224,19 +216,17 @@ void FlushOutput()
 
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
-    uint8_t utf8[4];
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t c = p[i];
-        if ((c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7) {
-            if (OutLen == sizeof OutBuf)
-                FlushOutput();
-            OutBuf[OutLen++] = c;
-        } else if (Console.Utf8) {
-            Put(utf8, EncodeUtf8(Cp437Glyph(c), utf8));
-        } else {
-            static const uint8_t unknown = '?';
-            Put(&unknown, 1);
+    // A chunk at a time, rendered straight into the buffer.
+    while (n > 0) {
+        const auto room = static_cast<uint32_t>((sizeof OutBuf - OutLen) / MaxRenderedBytes);
+        if (room == 0) {
+            FlushOutput();
+            continue;
         }
+        const uint32_t take = n < room ? n : room;
+        OutLen += RenderCp437(p, take, Console.Utf8, OutBuf + OutLen);
+        p += take;
+        n -= take;
     }
 }
 
