@@ -49,11 +49,13 @@ void SetCloexec(int fd)
 
 Session::Session(const std::vector<std::string>& args, const RunOptions& o)
 {
+    // Close-on-exec: a plyn holding the other ends of its own pipes would
+    // never see the end of its input, nor a reader that has gone.
     int in[2];
-    if (pipe(in) != 0)
+    if (pipe2(in, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     int out[2] = {-1, -1};
-    if ((o.stdoutToPipe || !o.terminal) && pipe(out) != 0)
+    if ((o.stdoutToPipe || !o.terminal) && pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     if (o.terminal) {
         termios t{};
