@@ -13,10 +13,14 @@ enum Scan : uint8_t {
     ScanF11 = 133, ScanF12 = 134, ScanShiftTab = 15, ScanCtrlAt = 3,
 };
 
-DecodedKey Key(uint32_t consumed, int code) { return {consumed, code, 0}; }
-DecodedKey Extended(uint32_t consumed, uint8_t scan) { return {consumed, 0, scan}; }
-DecodedKey Discard(uint32_t consumed) { return {consumed, -1, 0}; }
-DecodedKey NeedMore() { return {0, -1, 0}; }
+DecodedKey Key(uint32_t consumed, int code) { return {consumed, code, 0, false}; }
+DecodedKey Extended(uint32_t consumed, uint8_t scan) { return {consumed, 0, scan, false}; }
+DecodedKey Discard(uint32_t consumed) { return {consumed, -1, 0, false}; }
+DecodedKey DiscardOpen(uint32_t consumed) { return {consumed, -1, 0, true}; }
+DecodedKey NeedMore() { return {0, -1, 0, false}; }
+
+bool IsCsiParameter(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+bool IsCsiFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
@@ -80,8 +84,10 @@ DecodedKey DecodeCsi(const uint8_t* p, uint32_t n, bool final)
     bool plain = true;  // only digits before any ';'
     bool firstDone = false;
     for (;; ++i) {
+        // Too long to wait for: drop it as it comes, keeping one byte back
+        // so that a pause still ends it.
         if (i >= MaxKeySequence)
-            return Discard(i);
+            return DiscardOpen(i - 1);
         if (i >= n)
             return final ? Discard(n) : NeedMore();
         const uint8_t b = p[i];
@@ -100,7 +106,7 @@ DecodedKey DecodeCsi(const uint8_t* p, uint32_t n, bool final)
             plain = false;
             continue;
         }
-        if (b >= 0x40 && b <= 0x7E) {
+        if (IsCsiFinal(b)) {
             if (!plain)
                 return Discard(i + 1);
             if (b == '~') {
@@ -153,10 +159,28 @@ DecodedKey DecodeUtf8Key(const uint8_t* p, uint32_t n, bool final)
     return code > 0 ? Key(static_cast<uint32_t>(len), code) : Discard(static_cast<uint32_t>(len));
 }
 
+// The rest of a sequence too long to wait for: parameters up to a final
+// byte. The last byte stays unread, so the reader waits for more with the
+// escape timeout, and a pause ends the sequence as it ends any other.
+DecodedKey DecodeSequenceRest(const uint8_t* p, uint32_t n, bool final)
+{
+    uint32_t i = 0;
+    while (i < n && IsCsiParameter(p[i]))
+        ++i;
+    if (i < n)
+        return IsCsiFinal(p[i]) ? Discard(i + 1) : Discard(i);
+    if (n > 1)
+        return DiscardOpen(n - 1);
+    return final ? Discard(n) : NeedMore();
+}
+
 } // namespace
 
-DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final)
+DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence)
 {
+    // A byte that cannot belong to the sequence ends it and starts anew.
+    if (inSequence && (IsCsiParameter(p[0]) || IsCsiFinal(p[0])))
+        return DecodeSequenceRest(p, n, final);
     const uint8_t b = p[0];
     if (b == Esc)
         return DecodeEscape(p, n, final);

@@ -8,11 +8,15 @@ struct DecodedKey {
     uint32_t Consumed;  // bytes used; 0: a sequence has begun, wait for more
     int Code;           // 0..255, or -1 when the bytes were discarded
     uint8_t Scan;       // with Code 0: the PC scan code
+    // The discarded bytes began a sequence too long to wait for; the bytes
+    // that follow are its rest until it ends. Pass it to the next call.
+    bool InSequence;
 };
 
 // Decodes the first key of p[0..n), n > 0. With final set (the wait for the
 // rest of a sequence is over, or no more bytes can come) it always consumes.
-DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final);
+// inSequence: the InSequence of the previous result; false after a flush.
+DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence = false);
 
 // Longest sequence the decoder waits for; anything longer is discarded.
 constexpr uint32_t MaxKeySequence = 32;

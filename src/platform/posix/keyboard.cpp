@@ -19,6 +19,7 @@ constexpr int EscapeWaitMs = 50;
 uint8_t Pending[2 * MaxKeySequence];  // read but not yet returned
 uint32_t PendingLen;
 int HeldScan = -1;
+bool InSequence;  // the rest of an over-long sequence is still to drop
 
 // Reads more key bytes, waiting at most timeoutMs (-1: for ever). Returns
 // false when the wait ran out. End of input or a hang-up ends the program.
@@ -58,12 +59,13 @@ uint8_t ReadKey()
     for (;;) {
         if (PendingLen == 0)
             ReadMore(-1);
-        DecodedKey d = DecodeKey(Pending, PendingLen, PendingLen == sizeof Pending);
+        DecodedKey d = DecodeKey(Pending, PendingLen, PendingLen == sizeof Pending, InSequence);
         if (d.Consumed == 0) {
             if (ReadMore(EscapeWaitMs))
                 continue;
-            d = DecodeKey(Pending, PendingLen, true);
+            d = DecodeKey(Pending, PendingLen, true, InSequence);
         }
+        InSequence = d.InSequence;
         PendingLen -= d.Consumed;
         memmove(Pending, Pending + d.Consumed, PendingLen);
         if (d.Code < 0)
@@ -81,6 +83,7 @@ void FlushKeyboard()
         return;
     tcflush(Console.KeyFd, TCIFLUSH);
     PendingLen = 0;
+    InSequence = false;
 }
 
 bool KeyboardTakeTypeAhead()

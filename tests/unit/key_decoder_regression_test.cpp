@@ -1,0 +1,60 @@
+// Key streams that once came out wrong, found by fuzzing the key decoder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "key_feed.h"
+
+namespace {
+
+// A key as ReadKey returns it: the code, and for 0 the scan code after it.
+std::vector<int> Keys(const std::vector<fake::Arrival>& arrivals)
+{
+    std::vector<int> keys;
+    for (const fake::FedKey& k : fake::FeedKeys(arrivals, true)) {
+        if (k.Code < 0)
+            continue;
+        keys.push_back(k.Code);
+        if (k.Code == 0)
+            keys.push_back(k.Scan);
+    }
+    return keys;
+}
+
+fake::Arrival Bytes(const std::string& s, bool pause = false)
+{
+    return fake::Arrival{std::vector<uint8_t>(s.begin(), s.end()), pause};
+}
+
+struct Case {
+    const char* What;
+    std::vector<fake::Arrival> Typed;
+    std::vector<int> Want;
+};
+
+// A sequence longer than the decoder waits for (32 bytes) used to lose its
+// head only: the rest, digits and the final ~, came out as typed keys.
+const std::string LongHead = "\x1b[" + std::string(30, '0');
+
+TEST(KeyDecoderRegression, OverlongSequenceIsDroppedWhole)
+{
+    const std::vector<Case> cases = {
+        {"final byte right after the limit", {Bytes(LongHead + "~y")}, {'y'}},
+        {"parameters well past the limit",
+         {Bytes("\x1b[" + std::string(80, '1') + ";5~n")},
+         {'n'}},
+        {"rest arriving in pieces", {Bytes(LongHead), Bytes("12"), Bytes("3;4~"), Bytes("y")}, {'y'}},
+        {"more than the read buffer holds at once",
+         {Bytes("\x1b[" + std::string(300, '9') + "Ay")},
+         {'y'}},
+        // Ending the drop must not eat what follows the sequence.
+        {"a pause ends it", {Bytes(LongHead, true), Bytes("5")}, {'5'}},
+        {"an Esc starts anew", {Bytes(LongHead + "\x1b[A")}, {0, 72}},
+        {"Ctrl-C ends it and stays", {Bytes(LongHead + "\x03" "7")}, {3, '7'}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Keys(c.Typed), c.Want) << c.What;
+}
+
+} // namespace
