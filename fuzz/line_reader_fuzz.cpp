@@ -1,0 +1,182 @@
+// The line reader over any file bytes, any buffer size and any sizes of the
+// raw reads, with an optional failing read. Input: a buffer-size byte, a byte
+// whose low 4 bits count the read sizes that follow and whose high 4 bits
+// vary the calls, the read sizes, the number of the read that fails (0:
+// none), then the file. Lines are checked against a plain model of the rules.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "fuzz_check.h"
+#include "platform/common/line_reader.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A line ends at CR, with one LF right after it skipped, or at SUB, which
+// ends the file and is never consumed; 80 characters are kept and the rest
+// of the line skipped; LF alone is ordinary.
+struct Model {
+    const std::string& Bytes;
+    size_t Pos = 0;
+
+    bool AtEnd() const { return Pos == Bytes.size() || Bytes[Pos] == '\x1A'; }
+
+    std::string ReadLine()
+    {
+        std::string line;
+        while (Pos < Bytes.size() && Bytes[Pos] != '\r' && Bytes[Pos] != '\x1A') {
+            if (line.size() < 80)
+                line += Bytes[Pos];
+            ++Pos;
+        }
+        if (Pos < Bytes.size() && Bytes[Pos] == '\r') {
+            ++Pos;
+            if (Pos < Bytes.size() && Bytes[Pos] == '\n')
+                ++Pos;
+        }
+        return line;
+    }
+};
+
+struct Setup {
+    uint32_t Cap;
+    std::vector<uint32_t> Sizes;
+    uint32_t FailAt;
+    uint8_t Calls;
+    std::string File;
+};
+
+// The raw reads of the direct run.
+struct Source {
+    const Setup* S;
+    const uint8_t* Buf;
+    size_t Pos = 0;
+    uint32_t Reads = 0;
+    bool SawEnd = false;
+};
+
+int Fill(void* ctx, uint8_t* buf, uint32_t cap, uint32_t& got)
+{
+    Source& src = *static_cast<Source*>(ctx);
+    CHECK(buf == src.Buf && cap == src.S->Cap);
+    CHECK(!src.SawEnd);  // no read after the end was seen
+    ++src.Reads;
+    if (src.Reads == src.S->FailAt)
+        return 5;
+    size_t want = cap;
+    if (!src.S->Sizes.empty()) {
+        const uint32_t size = src.S->Sizes[(src.Reads - 1) % src.S->Sizes.size()];
+        want = size == 0 ? 1 : size < cap ? size : cap;
+    }
+    const size_t left = src.S->File.size() - src.Pos;
+    if (want > left)
+        want = left;
+    src.S->File.copy(reinterpret_cast<char*>(buf), want, src.Pos);
+    src.Pos += want;
+    got = static_cast<uint32_t>(want);
+    src.SawEnd = got == 0;
+    return 0;
+}
+
+// Runs the pager's calls (and some it never makes) against the model.
+// atEnd(bool&) and readLine(Text80&) return 0 or an error; reads() counts
+// the raw reads so far.
+template <class AtEndFn, class ReadLineFn, class ReadsFn>
+void Drive(const Setup& s, AtEndFn atEnd, ReadLineFn readLine, ReadsFn reads)
+{
+    Model model{s.File};
+    // An error must come from the failing read, and only from it.
+    auto failed = [&](int err) {
+        const bool hit = s.FailAt != 0 && reads() >= s.FailAt;
+        CHECK((err != 0) == hit);
+        return err != 0;
+    };
+    uint32_t state = s.Calls * 2654435761u + 1;
+    size_t extra = 0;
+    for (size_t step = 0; step <= s.File.size() + 2; ++step) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t roll = state >> 28;
+        // Mostly AtEnd then ReadLine, as the pager does; sometimes AtEnd
+        // twice, sometimes ReadLine alone.
+        const int atEndCalls = roll < 11 ? 1 : roll < 14 ? 2 : 0;
+        for (int i = 0; i < atEndCalls; ++i) {
+            bool end = false;
+            if (failed(atEnd(end)))
+                return;
+            CHECK(end == model.AtEnd());
+        }
+        if (model.AtEnd() && ++extra > 2)
+            return;
+        Text80 line;
+        line.Len = 0xFF;
+        if (failed(readLine(line)))
+            return;
+        CHECK(line.Len <= 80);
+        const std::string want = model.ReadLine();
+        CHECK(std::string(reinterpret_cast<const char*>(line.Ch), line.Len) == want);
+    }
+    CHECK(false);  // every line consumes a byte: the end must come first
+}
+
+size_t NaiveStop(const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] == 13 || p[i] == 26)
+            return i;
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    Setup s;
+    static const uint32_t bigCaps[4] = {256, 1024, 4096, 1 << 17};
+    s.Cap = data[0] < 192 ? data[0] + 1u : bigCaps[data[0] & 3];
+    s.Calls = static_cast<uint8_t>(data[1] >> 4);
+    size_t pos = 2;
+    const size_t sizes = data[1] & 15;
+    for (size_t i = 0; i < sizes && pos < size; ++i)
+        s.Sizes.push_back(data[pos++]);
+    s.FailAt = pos < size ? data[pos++] : 0;
+    s.File.assign(reinterpret_cast<const char*>(data + pos), size - pos);
+
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.File.data());
+    for (size_t off = 0; off <= s.File.size() && off < 9; ++off) {
+        const auto n = static_cast<uint32_t>(s.File.size() - off);
+        CHECK(FindLineStop(bytes + off, n) == NaiveStop(bytes + off, n));
+    }
+
+    // The reader itself, over a buffer of exactly Cap bytes.
+    {
+        std::unique_ptr<uint8_t[]> buf(new uint8_t[s.Cap]);
+        Source src{&s, buf.get()};
+        LineReader r;
+        ReaderStart(r, Fill, &src, buf.get(), s.Cap);
+        Drive(
+            s, [&](bool& end) { return ReaderAtEnd(r, end); },
+            [&](Text80& line) { return ReaderReadLine(r, line); }, [&] { return src.Reads; });
+    }
+
+    // The same through the fake platform's text-file services.
+    fake::Reset();
+    fake::SetFile("Read.Me", s.File);
+    fake::SetBufferSize(s.Cap);
+    fake::SetReadSizes(s.Sizes);
+    fake::FailRead(s.FailAt);
+    Text80 name;
+    StoreText(name, "READ.ME");
+    CHECK(OpenText(name) == 0);
+    if (s.Cap <= 65536)
+        Drive(s, AtEnd, ReadLine80, fake::RawReads);
+    CHECK(CloseText() == 0);
+    CHECK(CloseText() == IoNotOpen);
+    return 0;
+}
