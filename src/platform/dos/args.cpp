@@ -1,0 +1,79 @@
+// Command-line words from the PSP: the tail at 80h and the program's path
+// after the environment block.
+#include "platform/common/command_words.h"
+#include "platform/dos/bios.h"
+#include "platform/dos/dos_start.h"
+#include "platform/platform.h"
+
+// The PSP starts the program's segment (set by the linker script).
+extern "C" const uint8_t Psp[256];
+
+namespace {
+
+constexpr uint32_t MaxTail = 127;
+constexpr uint32_t MaxWords = MaxTail / 2 + 1;
+constexpr uint16_t EnvLimit = 0x8000;  // DOS environments stay below 32 KiB
+
+uint8_t WordStart[MaxWords];
+uint8_t WordLen[MaxWords];
+uint32_t Words;
+Text80 ProgramPath;
+
+// DOS 3 and later put a count word and the program's full path after the
+// double zero that ends the environment.
+void FindProgramPath()
+{
+    ProgramPath.Len = 0;
+    const uint16_t env = static_cast<uint16_t>(Psp[0x2C] | Psp[0x2D] << 8);
+    if (env == 0)
+        return;
+    uint16_t off = 0;
+    while (PeekByte(env, off) != 0) {
+        while (off < EnvLimit && PeekByte(env, off) != 0)
+            ++off;
+        if (++off >= EnvLimit)
+            return;
+    }
+    ++off;
+    if (PeekWord(env, off) == 0)
+        return;
+    off = static_cast<uint16_t>(off + 2);
+    uint8_t c;
+    while (ProgramPath.Len < sizeof ProgramPath.Ch && (c = PeekByte(env, off)) != 0) {
+        ProgramPath.Ch[ProgramPath.Len++] = c;
+        ++off;
+    }
+}
+
+} // namespace
+
+void StartArgs()
+{
+    FindProgramPath();
+    uint32_t n = Psp[0x80];
+    if (n > MaxTail)
+        n = MaxTail;
+    const uint8_t* tail = Psp + 0x81;
+    uint32_t pos = 0, start = 0, len = 0;
+    while (NextWord(tail, n, pos, start, len)) {
+        WordStart[Words] = static_cast<uint8_t>(start);
+        WordLen[Words] = static_cast<uint8_t>(len);
+        ++Words;
+    }
+}
+
+uint32_t ArgCount()
+{
+    return Words;
+}
+
+Text80 ArgWord(uint32_t i)
+{
+    Text80 t;
+    t.Len = 0;
+    if (i == 0)
+        t = ProgramPath;
+    else if (i <= Words)
+        StoreText(t, Psp + 0x81 + WordStart[i - 1], WordLen[i - 1]);
+    return t;
+}

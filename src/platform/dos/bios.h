@@ -1,0 +1,57 @@
+// Calls into DOS and the BIOS from -m16 code, and access to memory outside
+// the program's segment.
+#pragma once
+
+#include <stdint.h>
+
+struct Regs {
+    uint16_t Ax;
+    uint16_t Bx;
+    uint16_t Cx;
+    uint16_t Dx;
+};
+
+// Each returns the carry flag, DOS's and the BIOS's failure mark.
+bool Int21(Regs& r);
+bool Int15(Regs& r);
+void Int10(Regs& r);
+
+// The offset DOS and the BIOS take for a near pointer.
+inline uint16_t Near(const void* p)
+{
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+inline uint8_t PeekByte(uint16_t seg, uint16_t off)
+{
+    uint8_t v;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+                 : "=q"(v)
+                 : "r"(seg), "r"(static_cast<uint32_t>(off)));
+    return v;
+}
+
+inline uint16_t PeekWord(uint16_t seg, uint16_t off)
+{
+    return static_cast<uint16_t>(PeekByte(seg, off) | PeekByte(seg, static_cast<uint16_t>(off + 1)) << 8);
+}
+
+inline uint8_t InPort(uint16_t port)
+{
+    uint8_t v;
+    asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));
+    return v;
+}
+
+inline void OutPort(uint16_t port, uint8_t v)
+{
+    asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port));
+}
+
+// A real-mode interrupt vector, segment in the high word.
+uint32_t GetVector(uint8_t n);
+void SetVector(uint8_t n, uint32_t segOff);
+void SetVector(uint8_t n, void (*handler)());
+
+// The BIOS data area.
+constexpr uint16_t BiosData = 0x40;

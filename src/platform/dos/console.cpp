@@ -1,0 +1,242 @@
+// The screen through the BIOS video service, the keyboard through the BIOS
+// keyboard service, the speaker through the timer, and the way out.
+#include "platform/dos/bios.h"
+#include "platform/dos/dos_start.h"
+#include "platform/platform.h"
+
+extern "C" {
+volatile uint8_t BreakFlag;  // set by CtrlBreakHandler
+void CtrlBreakHandler();
+void CtrlCHandler();
+}
+
+namespace {
+
+constexpr uint8_t VectorCtrlBreak = 0x1B;
+constexpr uint8_t VectorCtrlC = 0x23;
+
+uint8_t Page;
+uint8_t Attr;
+uint8_t Columns;
+uint8_t BottomRow;
+uint8_t Row;
+uint8_t Col;
+
+bool BreakHooked;
+uint32_t SavedCtrlBreak;
+uint32_t SavedCtrlC;
+uint8_t SavedDosBreak;
+
+bool HoldingScan;
+uint8_t HeldScan;
+
+void Video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
+{
+    Regs r{ax, bx, cx, dx};
+    Int10(r);
+}
+
+void PlaceCursor()
+{
+    Video(0x0200, static_cast<uint16_t>(Page << 8), 0, static_cast<uint16_t>(Row << 8 | Col));
+}
+
+void LineFeed()
+{
+    if (Row < BottomRow) {
+        ++Row;
+        return;
+    }
+    // Scroll the whole screen up one row; the new row takes our colour.
+    Video(0x0601, static_cast<uint16_t>(Attr << 8), 0,
+          static_cast<uint16_t>(BottomRow << 8 | (Columns - 1)));
+}
+
+void Put(uint8_t c)
+{
+    switch (c) {
+    case 13:
+        Col = 0;
+        return;
+    case 10:
+        LineFeed();
+        return;
+    case 8:
+        if (Col > 0)
+            --Col;
+        return;
+    case 7:
+        Video(0x0E07, static_cast<uint16_t>(Page << 8), 0, 0);  // the BIOS bell
+        return;
+    default:
+        break;
+    }
+    PlaceCursor();
+    Video(static_cast<uint16_t>(0x0900 | c), static_cast<uint16_t>(Page << 8 | Attr), 1, 0);
+    if (++Col == Columns) {
+        Col = 0;
+        LineFeed();
+    }
+}
+
+uint16_t KeyboardRead()
+{
+    uint16_t ax = 0x1000;
+    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    return ax;
+}
+
+// The next keystroke without removing it; false when none waits.
+bool KeyboardPeek(uint16_t& key)
+{
+    bool none;
+    uint16_t ax = 0x1100;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "cc");
+    key = ax;
+    return !none;
+}
+
+} // namespace
+
+void StartConsole()
+{
+    Regs r{0x0F00, 0, 0, 0};
+    Int10(r);
+    Columns = static_cast<uint8_t>(r.Ax >> 8);
+    Page = static_cast<uint8_t>(r.Bx >> 8);
+    if (Columns == 0)
+        Columns = 80;
+    // EGA and later keep the last row's number; older adapters have 25 rows.
+    BottomRow = PeekByte(BiosData, 0x84);
+    if (BottomRow == 0)
+        BottomRow = 24;
+    r = Regs{0x0300, static_cast<uint16_t>(Page << 8), 0, 0};
+    Int10(r);
+    Row = static_cast<uint8_t>(r.Dx >> 8);
+    Col = static_cast<uint8_t>(r.Dx);
+    if (Row > BottomRow)
+        Row = BottomRow;
+    if (Col >= Columns)
+        Col = static_cast<uint8_t>(Columns - 1);
+    r = Regs{0x0800, static_cast<uint16_t>(Page << 8), 0, 0};
+    Int10(r);
+    Attr = static_cast<uint8_t>(r.Ax >> 8 & 0x7F);
+}
+
+void ConWriteBytes(const uint8_t* p, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        Put(p[i]);
+    PlaceCursor();
+}
+
+void SetBreakCheck(bool on)
+{
+    if (on == !BreakHooked)
+        return;
+    if (!on) {
+        SavedCtrlBreak = GetVector(VectorCtrlBreak);
+        SavedCtrlC = GetVector(VectorCtrlC);
+        SetVector(VectorCtrlBreak, CtrlBreakHandler);
+        SetVector(VectorCtrlC, CtrlCHandler);
+        // With DOS's own check off, DOS calls do not eat a typed-ahead ^C.
+        Regs r{0x3300, 0, 0, 0};
+        Int21(r);
+        SavedDosBreak = static_cast<uint8_t>(r.Dx);
+        r = Regs{0x3301, 0, 0, 0};
+        Int21(r);
+    } else {
+        SetVector(VectorCtrlBreak, SavedCtrlBreak);
+        SetVector(VectorCtrlC, SavedCtrlC);
+        Regs r{0x3301, 0, 0, SavedDosBreak};
+        Int21(r);
+    }
+    BreakHooked = !on;
+}
+
+uint8_t ReadKey()
+{
+    if (HoldingScan) {
+        HoldingScan = false;
+        return HeldScan;
+    }
+    uint16_t key = 0;
+    if (BreakFlag) {
+        // The break came before this call; the BIOS left a 0000h mark in
+        // the buffer for it.
+        if (KeyboardPeek(key) && key == 0)
+            KeyboardRead();
+        key = 0;
+    } else {
+        key = KeyboardRead();
+    }
+    if (key == 0) {
+        BreakFlag = 0;
+        return 3;
+    }
+    uint8_t ch = static_cast<uint8_t>(key);
+    const uint8_t scan = static_cast<uint8_t>(key >> 8);
+    // The grey cursor keys give E0h where the keypad gives 0.
+    if (ch == 0xE0 && scan != 0)
+        ch = 0;
+    if (ch == 0) {
+        HoldingScan = true;
+        HeldScan = scan;
+    }
+    return ch;
+}
+
+void FlushKeyboard()
+{
+    Regs r{0x0C00, 0, 0, 0};
+    Int21(r);
+}
+
+void Sound(uint32_t hz)
+{
+    if (hz == 0) {
+        NoSound();
+        return;
+    }
+    uint32_t divisor = 1193182 / hz;
+    if (divisor > 0xFFFF)
+        divisor = 0xFFFF;
+    if (divisor == 0)
+        divisor = 1;
+    OutPort(0x43, 0xB6);  // channel 2, square wave
+    OutPort(0x42, static_cast<uint8_t>(divisor));
+    OutPort(0x42, static_cast<uint8_t>(divisor >> 8));
+    OutPort(0x61, InPort(0x61) | 3);
+}
+
+void NoSound()
+{
+    OutPort(0x61, InPort(0x61) & 0xFC);
+}
+
+void Delay(uint32_t ms)
+{
+    while (ms > 0) {
+        const uint32_t part = ms < 60000 ? ms : 60000;
+        ms -= part;
+        const uint32_t us = part * 1000;
+        Regs r{0x8600, 0, static_cast<uint16_t>(us >> 16), static_cast<uint16_t>(us)};
+        if (!Int15(r))
+            continue;
+        // No BIOS wait: count timer ticks of 55 ms instead.
+        const uint32_t ticks = (part * 91 + 4999) / 5000;
+        const uint16_t start = PeekWord(BiosData, 0x6C);
+        while (static_cast<uint16_t>(PeekWord(BiosData, 0x6C) - start) < ticks)
+            asm volatile("sti\n\thlt");
+    }
+}
+
+void ExitWith(uint8_t code)
+{
+    NoSound();
+    SetBreakCheck(true);
+    Regs r{static_cast<uint16_t>(0x4C00 | code), 0, 0, 0};
+    Int21(r);
+    for (;;) {
+    }
+}

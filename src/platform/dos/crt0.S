@@ -1,0 +1,129 @@
+// Start-up of a DOS .COM program built from -m16 C++: DOS enters at 100h
+// with CS = DS = ES = SS = the PSP and only SP set.
+        .code16
+        .section .text.start, "ax"
+        .globl  _start
+_start:
+        // Refuse an 8086 or a 286 before the first 386 instruction: on an
+        // 8086 FLAGS bits 12-15 stay set, on a 286 in real mode they stay
+        // clear.
+        pushf
+        pushf
+        popw    %ax
+        andw    $0x0fff, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        andw    $0xf000, %ax
+        cmpw    $0xf000, %ax
+        je      .Lno_386
+        orw     $0x7000, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        testw   $0x7000, %ax
+        jz      .Lno_386
+        popf
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        cli
+        movw    %ax, %ss
+        // -m16 code addresses the stack through ESP: its high word must be 0.
+        movzwl  %sp, %esp
+        sti
+        cld
+        // DOS gives a .COM less than 64 KiB when memory is short; the stack
+        // would then lie in the BSS.
+        cmpl    $__stack_floor, %esp
+        jb      .Lno_memory
+        movw    $__bss_start, %di
+        movw    $__bss_end, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
+        movw    $__init_array_start, %si
+.Lctors:
+        cmpw    $__init_array_end, %si
+        jae     .Lmain
+        pushw   %si
+        calll   *(%si)
+        popw    %si
+        addw    $4, %si
+        jmp     .Lctors
+.Lmain:
+        calll   DosMain
+        movw    $0x4c63, %ax
+        int     $0x21
+.Lno_386:
+        popf
+        movw    $.Lno_386_text, %si
+        jmp     .Lputc
+.Lno_memory:
+        movw    $.Lno_memory_text, %si
+.Lputc:
+        lodsb
+        testb   %al, %al
+        jz      .Lquit
+        movb    $0x0e, %ah
+        xorw    %bx, %bx
+        int     $0x10
+        jmp     .Lputc
+.Lquit:
+        movw    $0x4c63, %ax
+        int     $0x21
+.Lno_memory_text:
+        .asciz  "Not enough memory\r\n"
+.Lno_386_text:
+        .asciz  "PLYN needs a 386 or later\r\n"
+
+// What the compiler may call. Addresses lie below 64 KiB, so the 32-bit
+// registers serve as the 16-bit ones.
+        .text
+        .globl  memcpy
+memcpy:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %edi
+        movl    16(%esp), %esi
+        movl    20(%esp), %ecx
+        movl    %edi, %eax
+        rep movsb
+        popl    %edi
+        popl    %esi
+        retl
+
+        .globl  memmove
+memmove:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %edi
+        movl    16(%esp), %esi
+        movl    20(%esp), %ecx
+        movl    %edi, %eax
+        cmpl    %esi, %edi
+        jbe     1f
+        // Overlapping upwards: copy from the end.
+        leal    -1(%esi,%ecx), %esi
+        leal    -1(%edi,%ecx), %edi
+        std
+        rep movsb
+        cld
+        jmp     2f
+1:      rep movsb
+2:      popl    %edi
+        popl    %esi
+        retl
+
+        .globl  memset
+memset:
+        pushl   %edi
+        movl    8(%esp), %edi
+        movzbl  12(%esp), %eax
+        movl    16(%esp), %ecx
+        rep stosb
+        movl    8(%esp), %eax
+        popl    %edi
+        retl
