@@ -1,0 +1,451 @@
+#!/usr/bin/env python3
+"""PLYN.COM as DOS users meet it, in DOSBox.
+
+Every case is a batch file that clears the screen, hands KEYFEED the keys to
+type, runs PLYN.COM, records its ERRORLEVEL with an IF ERRORLEVEL ladder and
+has SCRDUMP write the screen. The cases of one group run in one DOSBox start;
+this script then compares exit codes, screen rows, the cursor and what
+KEYFEED saw (keys left over, waits for keys with an empty script, the
+bad-key tone's BIOS wait, the speaker, the break vectors).
+
+    dos_test.py --dos-dir build/dos --group prompt
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+
+SKIP = 77
+DOSBOX_TIMEOUT = 90
+
+# Keystrokes as the BIOS gives them: scan code high, character code low.
+KEYS = {
+    "F1": 0x3B00,
+    "F11": 0x8500,
+    "F12": 0x8600,
+    "UP": 0x4800,      # keypad cursor up
+    "GREYUP": 0x48E0,  # the grey cursor up key
+    "CTRLC": 0x2E03,
+    "BRK": 0x0000,     # Ctrl-Break (KEYFEED calls INT 1Bh for it)
+    "SPACE": 0x3920,
+}
+
+BANNER = [
+    "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.",
+    "Version 1.35         Written and kept by the PLYN project",
+    "",
+]
+USAGE = [
+    'Syntax is:  PLYN [filename.ext | "Display String"]  KeyList  [/D] [/K] [/B]',
+    "",
+    "  Examples:   PLYN readme.txt ny    - Displays readme.txt and waits",
+    "                                      for [N,n,Y,y] keypress.",
+    "",
+    '              PLYN "Continue?" ny   - Displays Continue? and waits',
+    "                                      for [N,n,Y,y] keypress.",
+    "",
+    " The inclusion of the /D switch will display the key pressed.",
+    " The inclusion of the /K switch will supress keystroke buffer flushes.",
+    " The inclusion of the /B switch will cause a beep upon a bad keystroke",
+    "",
+    " ERRORLEVEL is set to 1..MaxKeys starting from left to right",
+    " ERRORLEVEL is set to 99 on an error or Ctrl-C/Ctrl-Break",
+]
+MORE = "More... Press any key"
+ROWS, COLS = 25, 80
+TONE_US = 170000
+SPEAKER_ON = 3
+
+
+def key_word(k):
+    if k in KEYS:
+        return KEYS[k]
+    if isinstance(k, int):
+        return k
+    assert len(k) == 1
+    return ord(k.encode("cp437"))
+
+
+@dataclass
+class Case:
+    name: str
+    args: bytes                    # PLYN's command tail as the batch file has it
+    code: int                      # expected ERRORLEVEL
+    rows: list = None              # expected screen from the top; the rest blank
+    cursor: tuple = None
+    keys: list = field(default_factory=list)   # one per wait
+    ahead: list = field(default_factory=list)  # typed before PLYN starts
+    break_at_flush: bool = False   # Ctrl-Break just before the first flush
+    files: dict = field(default_factory=dict)
+    left: int = 0                  # script keys PLYN never asked for
+    waits: int = 0                 # bad-key tones
+    attr: int = 0x07               # screen colour before the run
+    new_row: int = None            # a row scrolled in: all of it in PLYN's colour
+    redirect: bool = False         # standard output to a file
+
+
+def lines(n, fmt="Line {:02d}"):
+    return [fmt.format(i) for i in range(1, n + 1)]
+
+
+def crlf_file(rows):
+    return "".join(r + "\r\n" for r in rows).encode("cp437")
+
+
+def scrolled(out):
+    """The last 25 rows of everything written, and the cursor at the end of
+    the last row."""
+    screen = out[-ROWS:]
+    return screen, (len(screen) - 1, 0)
+
+
+def paged(n, keys_text=""):
+    out = BANNER + [""]
+    for i, row in enumerate(lines(n), start=1):
+        if i > 1 and (i - 1) % 24 == 0:
+            out.append(MORE)
+        out.append(row)
+    out[-1] += keys_text
+    return out + [""]
+
+
+def front_cases():
+    usage_rows = BANNER + USAGE
+    return [
+        Case("usage_no_words", b"", 99, usage_rows, (17, 0)),
+        Case("usage_one_word", b"readme.txt", 99, usage_rows, (17, 0)),
+        Case("invalid_switch", b"readme.txt yn /X", 99,
+             BANNER + ["Invalid calling syntax!"], (3, 23)),
+        Case("lone_slash_switch", b'"Go" yn /D /', 99,
+             BANNER + ["Invalid calling syntax!"], (3, 23)),
+        # Every word a switch: the file is /D (DOS reads it as \D) and the
+        # key list is the program's own path, C:\PLYN.COM; P is its 4th key.
+        Case("own_path_as_key_list", b"/D /K", 4, BANNER + ["", "hiP"], (5, 0),
+             keys=["p"], files={"D": b"hi"}),
+        Case("output_redirected", b'"Go?" yn', 1, BANNER + ["Go?"], (4, 0),
+             keys=["y"], redirect=True),
+        Case("tabs_separate_words", b'\t"Go?"\tyn\t/D', 2, BANNER + ["Go?N"], (4, 0),
+             keys=["n"]),
+        # Only the first 80 characters of the key list count: y is the 81st.
+        Case("word_cut_at_80", b'"Go?" ' + b"a" * 80 + b"y /B", 1, BANNER + ["Go?"], (4, 0),
+             keys=["y", "a"], waits=1),
+        Case("colour_from_the_cursor", b'"Go?" yn /D', 1, BANNER + ["Go?Y"], (4, 0),
+             keys=["y"], attr=0x9E),
+    ]
+
+
+def prompt_cases():
+    go = BANNER + ["Go?"]
+    return [
+        Case("bad_key_beeps", b'"Continue?" ny /B', 2, BANNER + ["Continue?"], (4, 0),
+             keys=["x", "y"], waits=1),
+        Case("bad_key_silent_without_b", b'"Continue?" ny', 2, BANNER + ["Continue?"], (4, 0),
+             keys=["x", "y"]),
+        Case("echo_upper_case", b'"Continue?" ny /D', 2, BANNER + ["Continue?Y"], (4, 0),
+             keys=["y"]),
+        Case("upper_case_key", b'"Continue?" ny', 1, BANNER + ["Continue?"], (4, 0),
+             keys=["N"]),
+        Case("words_joined", b'"Display   String" ny /D', 1,
+             BANNER + ["Display StringN"], (4, 0), keys=["n"]),
+        Case("type_ahead_flushed", b'"Go?" ny', 2, go, (4, 0), keys=["y"], ahead=["n"]),
+        Case("type_ahead_kept_k", b'"Go?" ny /K', 1, go, (4, 0), keys=["y"], ahead=["n"],
+             left=1),
+        Case("type_ahead_in_order_k", b'"Go?" ny /K /B', 2, go, (4, 0), ahead=["x", "y"],
+             waits=1),
+        Case("ctrl_c_ends_99", b'"Go?" ny /D', 99, go, (3, 3), keys=["CTRLC"]),
+        Case("ctrl_break_ends_99", b'"Go?" ny /D', 99, go, (3, 3), keys=["BRK"]),
+        # The flush discards the break's mark in the buffer; the break counts.
+        Case("ctrl_break_before_flush", b'"Go?" ny', 99, go, (3, 3), keys=["y"],
+             break_at_flush=True, left=1),
+        # F1 gives 0 and then its scan code 59, the semicolon, across the flush.
+        Case("f1_is_semicolon", b'"Go?" ;y /D', 1, BANNER + ["Go?;"], (4, 0), keys=["F1"]),
+        Case("extended_zero_not_beeped", b'"Go?" y /B', 1, go, (4, 0), keys=["F1", "y"],
+             waits=1),
+        Case("grey_cursor_key", b'"Go?" h', 1, go, (4, 0), keys=["GREYUP"]),
+        Case("keypad_cursor_key", b'"Go?" h', 1, go, (4, 0), keys=["UP"]),
+        Case("f11", b'"Go?" \x85\x86', 1, go, (4, 0), keys=["F11"]),
+        Case("f12", b'"Go?" \x85\x86', 2, go, (4, 0), keys=["F12"]),
+        # Character E0h (alpha) with no scan code is a key of its own.
+        Case("alpha_is_not_grey", b'"Go?" \xe0', 1, go, (4, 0), keys=[0x00E0]),
+        Case("codes_above_127_not_upper_cased", b'"Go?" \x84 /B', 1, go, (4, 0),
+             keys=[0x008E, 0x0084], waits=1),
+        Case("lone_quote_empty_prompt", b'" y', 1, BANNER + [""], (4, 0), keys=["y"]),
+        Case("unclosed_quote", b'"Continue? ny', 2, BANNER + ["Continue? n"], (4, 0),
+             keys=["y"]),
+        Case("slash_as_key", b'"Go?" y/n', 2, go, (4, 0), keys=["/"]),
+        Case("first_occurrence", b'"Go?" YNY', 1, go, (4, 0), keys=["y"]),
+    ]
+
+
+def pager_cases():
+    files = {}
+
+    def file(name, data):
+        files[name] = data
+        return {name: data}
+
+    long_rows, long_cursor = scrolled(paged(49))
+    return [
+        Case("one_line_echo", b"hello.txt y /D", 1, BANNER + ["", "helloY"], (5, 0),
+             keys=["y"], files=file("hello.txt", b"hello")),
+        Case("empty_file", b"empty.txt yn", 2, BANNER + [""], (4, 0), keys=["n"],
+             files=file("EMPTY.TXT", b"")),
+        Case("lines_24_no_pause", b"l24.txt y", 1, *scrolled(paged(24)), keys=["y"],
+             files=file("L24.TXT", crlf_file(lines(24)))),
+        Case("lines_25_one_pause", b"l25.txt y", 1, *scrolled(paged(25)),
+             keys=["SPACE", "y"], files=file("L25.TXT", crlf_file(lines(25)))),
+        Case("lines_49_two_pauses", b"l49.txt y", 1, long_rows, long_cursor,
+             keys=["SPACE", "n", "y"], files=file("L49.TXT", crlf_file(lines(49)))),
+        # Ctrl-C and Ctrl-Break at a pause go on paging.
+        Case("break_keys_at_pause", b"l49.txt y", 1, long_rows, long_cursor,
+             keys=["CTRLC", "BRK", "y"]),
+        # F1 at the pause leaves its scan code (;) for the final question.
+        Case("ctrl_break_before_pause", b"l25.txt y", 1, *scrolled(paged(25)), keys=["y"],
+             break_at_flush=True),
+        Case("extended_key_at_pause", b"l25.txt ;y", 1, *scrolled(paged(25)), keys=["F1"]),
+        Case("scrolled_rows_colour", b"l25.txt y", 1, *scrolled(paged(25)),
+             keys=["SPACE", "y"], attr=0x9E, new_row=24),
+        Case("missing_file", b"nofile.txt yn", 99,
+             BANNER + ["Error reading NOFILE.TXT Program abort..."], (4, 0)),
+        Case("cr_only_lines", b"cr.txt y", 1, BANNER + ["", "a", "b", "c"], (7, 0),
+             keys=["y"], files=file("CR.TXT", b"a\rb\rc")),
+        Case("sub_ends_file", b"sub.txt y", 1, BANNER + ["", "one", "two"], (6, 0),
+             keys=["y"], files=file("SUB.TXT", b"one\r\ntwo\x1a\r\nthree\r\n")),
+        # LF alone is part of the line and moves the cursor straight down.
+        Case("lf_only_lines", b"lf.txt y", 1, BANNER + ["", "ab", "  cd", "    ef"], (7, 0),
+             keys=["y"], files=file("LF.TXT", b"ab\ncd\nef")),
+        # 100 characters show 80; an 80-character row wraps the cursor.
+        Case("long_lines_cut_and_wrap", b"wide.txt y", 1,
+             BANNER + ["", "A" * 80, "", "C" * 80, "", "end"], (9, 0), keys=["y"],
+             files=file("WIDE.TXT", crlf_file(["A" * 80 + "B" * 20, "C" * 80, "end"]))),
+        Case("line_longer_than_64k", b"huge.txt y", 1, BANNER + ["", "x" * 80, "", "end"],
+             (7, 0), keys=["y"], files=file("HUGE.TXT", b"x" * 70000 + b"\r\nend\r\n")),
+        # Control codes show as glyphs; BS (never past column 1) and BEL act.
+        Case("control_codes", b"ctl.txt y", 1,
+             BANNER + ["", b"\x01\x09\x1b\x7f\xdb", "AC", "X", "ab"], (8, 0), keys=["y"],
+             files=file("CTL.TXT", b"\x01\x09\x1b\x7f\xdb\r\nAB\x08C\r\n\x08\x08X\r\na\x07b\r\n")),
+    ]
+
+
+GROUPS = {"front": ("F", front_cases), "prompt": ("P", prompt_cases), "pager": ("G", pager_cases)}
+
+
+def ladder():
+    """LEVEL.BAT: writes the exact ERRORLEVEL to the file named by %1."""
+    out = ["@ECHO OFF"]
+    for tens in range(25, 0, -1):
+        out.append(f"IF ERRORLEVEL {tens * 10} GOTO T{tens}")
+    out.append("GOTO T0")
+    for tens in range(25, -1, -1):
+        out.append(f":T{tens}")
+        for unit in range(9, -1, -1):
+            v = tens * 10 + unit
+            if v <= 255:
+                out.append(f"IF ERRORLEVEL {v} ECHO {v}>%1")
+                out.append(f"IF ERRORLEVEL {v} GOTO END")
+    out.append(":END")
+    return ("\r\n".join(out) + "\r\n").encode("ascii")
+
+
+def batch_for(tag, case):
+    feed = ["KEYFEED"] + (["/F"] if case.break_at_flush else [])
+    feed += [f"#{key_word(k):04X}" for k in case.keys]
+    if case.ahead:
+        feed += ["/T"] + [f"#{key_word(k):04X}" for k in case.ahead]
+    run = b"PLYN.COM " + case.args
+    if case.redirect:
+        run += f" >C:\\OUT\\{tag}.OUT".encode()
+    text = [
+        b"@ECHO OFF",
+        f"SCRDUMP /C {case.attr:02X}".encode(),
+        " ".join(feed).encode(),
+        run,
+        f"CALL LEVEL.BAT C:\\OUT\\{tag}.LVL".encode(),
+        f"SCRDUMP C:\\OUT\\{tag}.SCR".encode(),
+        f"KEYFEED /Q C:\\OUT\\{tag}.KEY".encode(),
+    ]
+    assert len(text[2]) <= 126 and len(run) <= 126
+    return b"\r\n".join(text) + b"\r\n"
+
+
+def render(row):
+    return row.decode("cp437").replace("\x00", " ")
+
+
+def check(case, out_dir, tag):
+    """The list of faults found in one case's results."""
+    faults = []
+
+    def read(ext):
+        path = os.path.join(out_dir, f"{tag}.{ext}")
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    level = read("LVL")
+    if level is None:
+        return ["no ERRORLEVEL recorded (the case did not finish)"]
+    code = int(level.strip())
+    if code != case.code:
+        faults.append(f"ERRORLEVEL {code}, expected {case.code}")
+
+    dump = read("SCR")
+    if dump is None or len(dump) < 4:
+        faults.append("no screen dump")
+    else:
+        cols, rows, crow, ccol = dump[:4]
+        cells = dump[4:]
+        screen = [bytes(cells[2 * (r * cols + c)] for c in range(cols)) for r in range(rows)]
+        attrs = [[cells[2 * (r * cols + c) + 1] for c in range(cols)] for r in range(rows)]
+        if case.rows is not None:
+            want = [r if isinstance(r, bytes) else r.encode("cp437") for r in case.rows]
+            want = [r.ljust(cols) for r in want] + [b" " * cols] * (rows - len(want))
+            bad = [i for i in range(rows) if screen[i] != want[i]]
+            if bad:
+                faults.append("screen rows differ (row: got | expected):")
+                for i in bad:
+                    faults.append(f"  {i:2}: {render(screen[i]).rstrip()!r} | "
+                                  f"{render(want[i]).rstrip()!r}")
+        if case.cursor is not None and (crow, ccol) != case.cursor:
+            faults.append(f"cursor at {(crow, ccol)}, expected {case.cursor}")
+        if case.attr != 0x07:
+            # What PLYN wrote is in the colour under the cursor at start,
+            # blink bit cleared.
+            want_attr = case.attr & 0x7F
+            written = [(r, c) for r in range(rows) for c in range(cols)
+                       if screen[r][c] != 0x20]
+            odd = {attrs[r][c] for r, c in written if attrs[r][c] != want_attr}
+            if not written or odd:
+                faults.append(f"written cells in colours {sorted(map(hex, odd))}, "
+                              f"expected {want_attr:#x}")
+            if case.new_row is not None and set(attrs[case.new_row]) != {want_attr}:
+                faults.append(f"row {case.new_row} in colours "
+                              f"{sorted(map(hex, set(attrs[case.new_row])))}, expected {want_attr:#x}")
+
+    report = read("KEY")
+    if report is None:
+        faults.append("no KEYFEED report")
+    else:
+        seen = dict(item.split("=") for item in report.decode().split())
+        expect = {"left": case.left, "dry": 0, "waits": case.waits, "spk": 0,
+                  "vec1b": 1, "vec23": 1, "breakarmed": 0}
+        if case.waits:
+            expect.update(waitus=TONE_US, waitspk=SPEAKER_ON)
+        for k, v in expect.items():
+            if int(seen[k]) != v:
+                faults.append(f"KEYFEED {k}={seen[k]}, expected {v}")
+
+    if case.redirect:
+        text = read("OUT")
+        if text:
+            faults.append(f"standard output got {text!r}; the screen should have it all")
+    return faults
+
+
+def run_group(group, dos_dir, keep):
+    prefix, make = GROUPS[group]
+    cases = make()
+    work = keep or tempfile.mkdtemp(prefix=f"plyn-dos-{group}-")
+    drive = os.path.join(work, "c")
+    out_dir = os.path.join(drive, "OUT")
+    shutil.rmtree(drive, ignore_errors=True)
+    os.makedirs(out_dir)
+    for prog in ("PLYN.COM", "KEYFEED.COM", "SCRDUMP.COM"):
+        shutil.copy(os.path.join(dos_dir, prog), drive)
+    with open(os.path.join(drive, "LEVEL.BAT"), "wb") as f:
+        f.write(ladder())
+    calls = [b"@ECHO OFF"]
+    tags = []
+    for i, case in enumerate(cases, start=1):
+        tag = f"{prefix}{i:02d}"
+        tags.append(tag)
+        for name, data in case.files.items():
+            with open(os.path.join(drive, name), "wb") as f:
+                f.write(data)
+        with open(os.path.join(drive, f"{tag}.BAT"), "wb") as f:
+            f.write(batch_for(tag, case))
+        calls.append(f"CALL {tag}.BAT".encode())
+    with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
+        f.write(b"\r\n".join(calls) + b"\r\n")
+
+    conf = os.path.join(work, "dosbox.conf")
+    with open(conf, "w") as f:
+        f.write(f"""[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=4
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[dos]
+keyboardlayout=none
+[autoexec]
+mount c "{drive}"
+c:
+call RUN.BAT
+exit
+""")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
+    log_path = os.path.join(work, "dosbox.log")
+    timed_out = False
+    with open(log_path, "wb") as log:
+        try:
+            subprocess.run(["dosbox", "-conf", conf], stdin=subprocess.DEVNULL, stdout=log,
+                           stderr=subprocess.STDOUT, env=env, timeout=DOSBOX_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+
+    failed = 0
+    for tag, case in zip(tags, cases):
+        faults = check(case, out_dir, tag)
+        if faults:
+            failed += 1
+            print(f"FAIL {group}.{case.name} ({tag}.BAT)")
+            for line in faults:
+                print(f"     {line}")
+        else:
+            print(f"ok   {group}.{case.name}")
+    if timed_out:
+        print(f"DOSBox did not finish within {DOSBOX_TIMEOUT} s")
+    if failed or timed_out:
+        with open(log_path, "rb") as log:
+            tail = log.read().decode(errors="replace").splitlines()[-15:]
+        print("DOSBox log (last lines):", *tail, sep="\n  ")
+        print(f"files kept in {work}")
+    elif not keep:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed or timed_out else 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--dos-dir", required=True, help="folder with PLYN.COM and the helpers")
+    ap.add_argument("--group", choices=sorted(GROUPS), action="append",
+                    help="cases to run (default: all groups)")
+    ap.add_argument("--keep", help="work folder to keep for a look afterwards")
+    args = ap.parse_args()
+    if shutil.which("dosbox") is None:
+        print("SKIPPED: dosbox is not installed (Debian package dosbox)")
+        return SKIP
+    status = 0
+    for group in args.group or sorted(GROUPS):
+        keep = os.path.join(args.keep, group) if args.keep else None
+        status |= run_group(group, args.dos_dir, keep)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,113 @@
+// The resident part of KEYFEED: hands the next scripted keystroke to the
+// BIOS keyboard service whenever a program is about to wait for one, can
+// press Ctrl-Break just before a DOS keyboard flush, and notes the
+// program's BIOS waits (the bad-key tone's delay). Its data sits
+// here too, reached through CS; the installer finds it through the INT 16h
+// vector at the same offsets.
+        .code16
+        .section .text.resident, "ax"
+
+        .globl  KfSignature, KfOld16, KfOld15, KfScript, KfCount, KfNext
+        .globl  KfFed, KfDry, KfWaits, KfWaitUs, KfWaitSpeaker, KfVector1B, KfVector23
+        .globl  KfInt16, KfInt15, KfInt21, KfOld21, KfBreakAtFlush
+KfSignature:    .ascii  "KEYFEED1"
+KfOld16:        .long   0
+KfOld15:        .long   0
+KfOld21:        .long   0
+KfBreakAtFlush: .byte   0                   // armed: Ctrl-Break at the next flush
+                .byte   0
+KfScript:       .space  2 * 64              // keystroke words; 0000h is Ctrl-Break
+KfCount:        .word   0
+KfNext:         .word   0
+KfFed:          .word   0                   // waits answered from the script
+KfDry:          .word   0                   // waits met with an empty script
+KfWaits:        .word   0                   // INT 15h function 86h calls
+KfWaitUs:       .long   0                   // the last one's microseconds
+KfWaitSpeaker:  .byte   0                   // port 61h bits 0-1 during it
+                .byte   0
+KfVector1B:     .long   0                   // set by the installer per run
+KfVector23:     .long   0
+
+KfInt16:
+        cmpb    $0x10, %ah
+        je      .Lread
+        testb   %ah, %ah
+        je      .Lread
+        ljmp    *%cs:KfOld16
+.Lread:
+        pushw   %ax
+        pushw   %bx
+        pushw   %cx
+        pushw   %ds
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        movw    0x1a, %ax                   // head == tail: the caller would wait
+        cmpw    0x1c, %ax
+        jne     .Lchain
+        movw    %cs:KfNext, %bx
+        cmpw    %cs:KfCount, %bx
+        jb      .Lfeed
+        // Out of script: Ctrl-C, so a wrong test ends instead of hanging.
+        incw    %cs:KfDry
+        movw    $0x2e03, %cx
+        jmp     .Lstore
+.Lfeed:
+        incw    %cs:KfNext
+        incw    %cs:KfFed
+        shlw    $1, %bx
+        movw    %cs:KfScript(%bx), %cx
+        testw   %cx, %cx
+        jnz     .Lstore
+        call    CtrlBreak
+        jmp     .Lchain
+.Lstore:
+        movb    $0x05, %ah
+        pushf
+        lcall   *%cs:KfOld16
+.Lchain:
+        popw    %ds
+        popw    %cx
+        popw    %bx
+        popw    %ax
+        ljmp    *%cs:KfOld16
+
+// Ctrl-Break as the BIOS gives it: the 0000h mark in the buffer, the break
+// flag, then INT 1Bh. Keeps every register.
+CtrlBreak:
+        pushw   %ax
+        pushw   %cx
+        pushw   %ds
+        movb    $0x05, %ah
+        xorw    %cx, %cx
+        pushf
+        lcall   *%cs:KfOld16
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        orb     $0x80, 0x71
+        int     $0x1b
+        popw    %ds
+        popw    %cx
+        popw    %ax
+        ret
+
+KfInt21:
+        cmpb    $0x0c, %ah
+        jne     1f
+        cmpb    $0, %cs:KfBreakAtFlush
+        je      1f
+        movb    $0, %cs:KfBreakAtFlush
+        call    CtrlBreak
+1:      ljmp    *%cs:KfOld21
+
+KfInt15:
+        cmpb    $0x86, %ah
+        jne     1f
+        incw    %cs:KfWaits
+        movw    %dx, %cs:KfWaitUs
+        movw    %cx, %cs:KfWaitUs + 2
+        pushw   %ax
+        inb     $0x61, %al
+        andb    $3, %al
+        movb    %al, %cs:KfWaitSpeaker
+        popw    %ax
+1:      ljmp    *%cs:KfOld15
