@@ -20,7 +20,7 @@ import tempfile
 from dataclasses import dataclass, field
 
 SKIP = 77
-DOSBOX_TIMEOUT = 90
+DOSBOX_TIMEOUT = 60
 
 # Keystrokes as the BIOS gives them: scan code high, character code low.
 KEYS = {

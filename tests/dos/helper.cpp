@@ -1,28 +1,6 @@
 #include "helper.h"
 
-#include "platform/common/command_words.h"
 #include "platform/dos/bios.h"
-
-extern "C" const uint8_t Psp[256];
-
-uint32_t HelperArgCount()
-{
-    uint32_t pos = 0, start = 0, len = 0, n = 0;
-    while (NextWord(Psp + 0x81, Psp[0x80] & 0x7F, pos, start, len))
-        ++n;
-    return n;
-}
-
-Text80 HelperArg(uint32_t i)
-{
-    uint32_t pos = 0, start = 0, len = 0;
-    Text80 t;
-    t.Len = 0;
-    for (uint32_t n = 1; NextWord(Psp + 0x81, Psp[0x80] & 0x7F, pos, start, len); ++n)
-        if (n == i)
-            StoreText(t, Psp + 0x81 + start, len);
-    return t;
-}
 
 bool ArgIs(const Text80& word, const char* text)
 {

@@ -1,14 +1,11 @@
-// What the DOS test helpers share: their command-line words, far writes
-// and writing a whole file.
+// What the DOS test helpers share besides PLYN's own command-line words
+// (ArgCount, ArgWord): far writes and writing a whole file.
 #pragma once
 
 #include <stdint.h>
 
 #include "front/text80.h"
 
-// The command tail's words (1-based, as PLYN counts them).
-uint32_t HelperArgCount();
-Text80 HelperArg(uint32_t i);
 bool ArgIs(const Text80& word, const char* text);
 // Hex digits to a number; false when a character is not one.
 bool ParseHex(const Text80& word, uint32_t first, uint16_t& value);

@@ -7,6 +7,8 @@
 //   KEYFEED /Q file                  writes what happened since to file
 #include "helper.h"
 #include "platform/dos/bios.h"
+#include "platform/dos/dos_start.h"
+#include "platform/platform.h"
 
 extern "C" {
 extern uint8_t KfSignature[8];
@@ -111,9 +113,10 @@ struct Report {
 
 extern "C" [[noreturn]] void DosMain()
 {
-    const uint32_t words = HelperArgCount();
-    if (words >= 1 && ArgIs(HelperArg(1), "/Q"))
-        Query(HelperArg(2));
+    StartArgs();
+    const uint32_t words = ArgCount();
+    if (words >= 1 && ArgIs(ArgWord(1), "/Q"))
+        Query(ArgWord(2));
 
     const bool installing = !FindResident();
     if (installing)
@@ -125,7 +128,7 @@ extern "C" [[noreturn]] void DosMain()
     bool breakAtFlush = false;
     PokeW(&KfCount, 0);
     for (uint32_t i = 1; i <= words; ++i) {
-        const Text80 w = HelperArg(i);
+        const Text80 w = ArgWord(i);
         uint16_t key;
         if (ArgIs(w, "/T"))
             typeAhead = true;

@@ -4,6 +4,8 @@
 //   SCRDUMP /C hh   clears the screen in attribute hh, cursor at the top
 #include "helper.h"
 #include "platform/dos/bios.h"
+#include "platform/dos/dos_start.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -45,10 +47,11 @@ bool Dump(const Text80& file)
 
 extern "C" [[noreturn]] void DosMain()
 {
-    const Text80 first = HelperArg(1);
+    StartArgs();
+    const Text80 first = ArgWord(1);
     if (ArgIs(first, "/C")) {
         uint16_t attr;
-        if (!ParseHex(HelperArg(2), 0, attr))
+        if (!ParseHex(ArgWord(2), 0, attr))
             Quit(1);
         Clear(static_cast<uint8_t>(attr));
         Quit(0);

@@ -11,12 +11,11 @@ extern "C" const uint8_t Psp[256];
 namespace {
 
 constexpr uint32_t MaxTail = 127;
-constexpr uint32_t MaxWords = MaxTail / 2 + 1;
 constexpr uint16_t EnvLimit = 0x8000;  // DOS environments stay below 32 KiB
 
-uint8_t WordStart[MaxWords];
-uint8_t WordLen[MaxWords];
-uint32_t Words;
+// A copy: the tail's place in the PSP is also DOS's default transfer area.
+uint8_t Tail[MaxTail];
+uint32_t TailLen;
 Text80 ProgramPath;
 
 // DOS 3 and later put a count word and the program's full path after the
@@ -50,30 +49,31 @@ void FindProgramPath()
 void StartArgs()
 {
     FindProgramPath();
-    uint32_t n = Psp[0x80];
-    if (n > MaxTail)
-        n = MaxTail;
-    const uint8_t* tail = Psp + 0x81;
-    uint32_t pos = 0, start = 0, len = 0;
-    while (NextWord(tail, n, pos, start, len)) {
-        WordStart[Words] = static_cast<uint8_t>(start);
-        WordLen[Words] = static_cast<uint8_t>(len);
-        ++Words;
-    }
+    TailLen = Psp[0x80] < MaxTail ? Psp[0x80] : MaxTail;
+    for (uint32_t i = 0; i < TailLen; ++i)
+        Tail[i] = Psp[0x81 + i];
 }
 
+// The tail is short: each call walks it from the start.
 uint32_t ArgCount()
 {
-    return Words;
+    uint32_t pos = 0, start = 0, len = 0, n = 0;
+    while (NextWord(Tail, TailLen, pos, start, len))
+        ++n;
+    return n;
 }
 
 Text80 ArgWord(uint32_t i)
 {
+    if (i == 0)
+        return ProgramPath;
     Text80 t;
     t.Len = 0;
-    if (i == 0)
-        t = ProgramPath;
-    else if (i <= Words)
-        StoreText(t, Psp + 0x81 + WordStart[i - 1], WordLen[i - 1]);
+    uint32_t pos = 0, start = 0, len = 0;
+    for (uint32_t n = 1; NextWord(Tail, TailLen, pos, start, len); ++n)
+        if (n == i) {
+            StoreText(t, Tail + start, len);
+            break;
+        }
     return t;
 }

@@ -1,27 +1,6 @@
 #include "platform/dos/bios.h"
 
-// Some BIOSes lose BP (and more) in video calls; DOS keeps everything it
-// does not return.
-bool Int21(Regs& r)
-{
-    bool cf;
-    asm volatile("int $0x21"
-                 : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(cf)
-                 :
-                 : "memory");
-    return cf;
-}
-
-bool Int15(Regs& r)
-{
-    bool cf;
-    asm volatile("int $0x15"
-                 : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(cf)
-                 :
-                 : "memory");
-    return cf;
-}
-
+// Some BIOSes lose BP, SI and DI in video calls (scrolling above all).
 void Int10(Regs& r)
 {
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"

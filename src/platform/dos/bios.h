@@ -11,9 +11,24 @@ struct Regs {
     uint16_t Dx;
 };
 
-// Each returns the carry flag, DOS's and the BIOS's failure mark.
-bool Int21(Regs& r);
-bool Int15(Regs& r);
+// Calls interrupt N (DOS, or a BIOS service that keeps every register it
+// does not return); returns the carry flag, their failure mark.
+template <uint8_t N>
+bool Interrupt(Regs& r)
+{
+    bool cf;
+    asm volatile("int %5"
+                 : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(cf)
+                 : "i"(N)
+                 : "memory");
+    return cf;
+}
+
+inline bool Int21(Regs& r)
+{
+    return Interrupt<0x21>(r);
+}
+
 void Int10(Regs& r);
 
 // The offset DOS and the BIOS take for a near pointer.

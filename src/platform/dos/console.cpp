@@ -8,12 +8,14 @@ extern "C" {
 volatile uint8_t BreakFlag;  // set by CtrlBreakHandler
 void CtrlBreakHandler();
 void CtrlCHandler();
+void CriticalErrorHandler();
 }
 
 namespace {
 
 constexpr uint8_t VectorCtrlBreak = 0x1B;
 constexpr uint8_t VectorCtrlC = 0x23;
+constexpr uint8_t VectorCriticalError = 0x24;
 
 uint8_t Page;
 uint8_t Attr;
@@ -26,6 +28,7 @@ bool BreakHooked;
 uint32_t SavedCtrlBreak;
 uint32_t SavedCtrlC;
 uint8_t SavedDosBreak;
+uint32_t SavedCriticalError;
 
 bool HoldingScan;
 uint8_t HeldScan;
@@ -121,6 +124,10 @@ void StartConsole()
     r = Regs{0x0800, static_cast<uint16_t>(Page << 8), 0, 0};
     Int10(r);
     Attr = static_cast<uint8_t>(r.Ax >> 8 & 0x7F);
+    // A disk fault fails the DOS call at once instead of asking
+    // "Abort, Retry, Fail?".
+    SavedCriticalError = GetVector(VectorCriticalError);
+    SetVector(VectorCriticalError, CriticalErrorHandler);
 }
 
 void ConWriteBytes(const uint8_t* p, uint32_t n)
@@ -221,13 +228,13 @@ void Delay(uint32_t ms)
         ms -= part;
         const uint32_t us = part * 1000;
         Regs r{0x8600, 0, static_cast<uint16_t>(us >> 16), static_cast<uint16_t>(us)};
-        if (!Int15(r))
+        if (!Interrupt<0x15>(r))
             continue;
         // No BIOS wait: count timer ticks of 55 ms instead.
         const uint32_t ticks = (part * 91 + 4999) / 5000;
         const uint16_t start = PeekWord(BiosData, 0x6C);
-        while (static_cast<uint16_t>(PeekWord(BiosData, 0x6C) - start) < ticks)
-            asm volatile("sti\n\thlt");
+        while (static_cast<uint16_t>(PeekWord(BiosData, 0x6C) - start) < ticks) {
+        }
     }
 }
 
@@ -235,6 +242,7 @@ void ExitWith(uint8_t code)
 {
     NoSound();
     SetBreakCheck(true);
+    SetVector(VectorCriticalError, SavedCriticalError);
     Regs r{static_cast<uint16_t>(0x4C00 | code), 0, 0, 0};
     Int21(r);
     for (;;) {

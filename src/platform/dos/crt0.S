@@ -97,23 +97,20 @@ memcpy:
 
         .globl  memmove
 memmove:
+        movl    4(%esp), %eax
+        cmpl    8(%esp), %eax
+        jbe     memcpy
+        // Overlapping upwards: copy from the end.
         pushl   %esi
         pushl   %edi
-        movl    12(%esp), %edi
         movl    16(%esp), %esi
         movl    20(%esp), %ecx
-        movl    %edi, %eax
-        cmpl    %esi, %edi
-        jbe     1f
-        // Overlapping upwards: copy from the end.
         leal    -1(%esi,%ecx), %esi
-        leal    -1(%edi,%ecx), %edi
+        leal    -1(%eax,%ecx), %edi
         std
         rep movsb
         cld
-        jmp     2f
-1:      rep movsb
-2:      popl    %edi
+        popl    %edi
         popl    %esi
         retl
 
