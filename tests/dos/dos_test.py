@@ -80,6 +80,8 @@ class Case:
     keys: list = field(default_factory=list)   # one per wait
     ahead: list = field(default_factory=list)  # typed before PLYN starts
     break_at_flush: bool = False   # Ctrl-Break just before the first flush
+    fail_read: int = 0             # the n-th DOS read fails
+    fail_close: bool = False       # the DOS close fails
     files: dict = field(default_factory=dict)
     left: int = 0                  # script keys PLYN never asked for
     waits: int = 0                 # bad-key tones
@@ -224,6 +226,15 @@ def pager_cases():
              files=file("WIDE.TXT", crlf_file(["A" * 80 + "B" * 20, "C" * 80, "end"]))),
         Case("line_longer_than_64k", b"huge.txt y", 1, BANNER + ["", "x" * 80, "", "end"],
              (7, 0), keys=["y"], files=file("HUGE.TXT", b"x" * 70000 + b"\r\nend\r\n")),
+        # Failed DOS calls: a failed end-of-file test and close report their
+        # own error numbers, a failed line read the read error.
+        Case("read_fails_at_end_test", b"l24.txt y", 100,
+             BANNER + ["Runtime error 100 at AtEnd."], (4, 0), fail_read=1),
+        Case("read_fails_in_a_line", b"big.txt y", 99,
+             BANNER + ["", "Error reading BIG.TXT Program abort..."], (5, 0), fail_read=2,
+             files=file("BIG.TXT", b"x" * 60000 + b"\r\nend\r\n")),
+        Case("close_fails", b"hello.txt y", 101,
+             BANNER + ["", "helloRuntime error 101 at CloseText."], (5, 0), fail_close=True),
         # Control codes show as glyphs; BS (never past column 1) and BEL act.
         Case("control_codes", b"ctl.txt y", 1,
              BANNER + ["", b"\x01\x09\x1b\x7f\xdb", "AC", "X", "ab"], (8, 0), keys=["y"],
@@ -253,6 +264,8 @@ def ladder():
 
 def batch_for(tag, case):
     feed = ["KEYFEED"] + (["/F"] if case.break_at_flush else [])
+    feed += [f"/R{case.fail_read:X}"] if case.fail_read else []
+    feed += ["/C"] if case.fail_close else []
     feed += [f"#{key_word(k):04X}" for k in case.keys]
     if case.ahead:
         feed += ["/T"] + [f"#{key_word(k):04X}" for k in case.ahead]
@@ -333,7 +346,7 @@ def check(case, out_dir, tag):
     else:
         seen = dict(item.split("=") for item in report.decode().split())
         expect = {"left": case.left, "dry": 0, "waits": case.waits, "spk": 0,
-                  "vec1b": 1, "vec23": 1, "breakarmed": 0}
+                  "vec1b": 1, "vec23": 1, "breakarmed": 0, "faultsarmed": 0}
         if case.waits:
             expect.update(waitus=TONE_US, waitspk=SPEAKER_ON)
         for k, v in expect.items():

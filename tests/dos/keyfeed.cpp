@@ -1,9 +1,10 @@
 // KEYFEED: scripted keystrokes for PLYN's tests in DOSBox.
-//   KEYFEED [/F] [#hhhh...] [/T #hhhh...]
+//   KEYFEED [/F] [/Rn] [/C] [#hhhh...] [/T #hhhh...]
 //       sets the keys handed out one per wait (0000 is Ctrl-Break) and,
 //       after /T, types keys ahead into the BIOS buffer; /F presses
-//       Ctrl-Break just before the next DOS keyboard flush. Goes resident
-//       on its first run.
+//       Ctrl-Break just before the next DOS keyboard flush; /Rn fails the
+//       n-th DOS read from now (n a hex digit), /C the next close. Goes
+//       resident on its first run.
 //   KEYFEED /Q file                  writes what happened since to file
 #include "helper.h"
 #include "platform/dos/bios.h"
@@ -13,7 +14,8 @@
 extern "C" {
 extern uint8_t KfSignature[8];
 extern uint32_t KfOld16, KfOld15, KfOld21;
-extern uint8_t KfBreakAtFlush;
+extern uint8_t KfBreakAtFlush, KfFailClose;
+extern uint16_t KfFailRead;
 extern uint16_t KfScript[64];
 extern uint16_t KfCount, KfNext, KfFed, KfDry, KfWaits;
 extern uint32_t KfWaitUs;
@@ -101,6 +103,7 @@ struct Report {
     r.Add("waits=", PeekW(&KfWaits));
     r.Add("waitus=", PeekL(&KfWaitUs));
     r.Add("breakarmed=", PeekByte(Resident, Off(&KfBreakAtFlush)));
+    r.Add("faultsarmed=", PeekW(&KfFailRead) + PeekByte(Resident, Off(&KfFailClose)));
     r.Add("waitspk=", PeekByte(Resident, Off(&KfWaitSpeaker)));
     r.Add("spk=", InPort(0x61) & 3u);
     r.Add("vec1b=", GetVector(0x1B) == PeekL(&KfVector1B));
@@ -126,6 +129,8 @@ extern "C" [[noreturn]] void DosMain()
     uint16_t count = 0;
     bool typeAhead = false;
     bool breakAtFlush = false;
+    bool failClose = false;
+    uint16_t failRead = 0;
     PokeW(&KfCount, 0);
     for (uint32_t i = 1; i <= words; ++i) {
         const Text80 w = ArgWord(i);
@@ -134,6 +139,10 @@ extern "C" [[noreturn]] void DosMain()
             typeAhead = true;
         else if (ArgIs(w, "/F"))
             breakAtFlush = true;
+        else if (ArgIs(w, "/C"))
+            failClose = true;
+        else if (w.Len == 3 && w.Ch[0] == '/' && (w.Ch[1] | 0x20) == 'r' && ParseHex(w, 2, failRead))
+            continue;
         else if (w.Len != 5 || w.Ch[0] != '#' || !ParseHex(w, 1, key))
             Quit(1);
         else if (typeAhead && aheadCount < 16)
@@ -151,6 +160,8 @@ extern "C" [[noreturn]] void DosMain()
     PokeL(&KfVector23, GetVector(0x23));
     PokeW(&KfCount, count);
     PokeByte(Resident, Off(&KfBreakAtFlush), breakAtFlush);
+    PokeByte(Resident, Off(&KfFailClose), failClose);
+    PokeW(&KfFailRead, failRead);
 
     // Nothing left over from the previous case.
     asm volatile("cli");

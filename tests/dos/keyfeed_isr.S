@@ -1,7 +1,8 @@
 // The resident part of KEYFEED: hands the next scripted keystroke to the
 // BIOS keyboard service whenever a program is about to wait for one, can
-// press Ctrl-Break just before a DOS keyboard flush, and notes the
-// program's BIOS waits (the bad-key tone's delay). Its data sits
+// press Ctrl-Break just before a DOS keyboard flush, can make a DOS read
+// or close fail, and notes the program's BIOS waits (the bad-key tone's
+// delay). Its data sits
 // here too, reached through CS; the installer finds it through the INT 16h
 // vector at the same offsets.
         .code16
@@ -9,13 +10,14 @@
 
         .globl  KfSignature, KfOld16, KfOld15, KfScript, KfCount, KfNext
         .globl  KfFed, KfDry, KfWaits, KfWaitUs, KfWaitSpeaker, KfVector1B, KfVector23
-        .globl  KfInt16, KfInt15, KfInt21, KfOld21, KfBreakAtFlush
+        .globl  KfInt16, KfInt15, KfInt21, KfOld21, KfBreakAtFlush, KfFailClose, KfFailRead
 KfSignature:    .ascii  "KEYFEED1"
 KfOld16:        .long   0
 KfOld15:        .long   0
 KfOld21:        .long   0
 KfBreakAtFlush: .byte   0                   // armed: Ctrl-Break at the next flush
-                .byte   0
+KfFailClose:    .byte   0                   // armed: the next close fails
+KfFailRead:     .word   0                   // n: the n-th read from now fails
 KfScript:       .space  2 * 64              // keystroke words; 0000h is Ctrl-Break
 KfCount:        .word   0
 KfNext:         .word   0
@@ -92,12 +94,38 @@ CtrlBreak:
 
 KfInt21:
         cmpb    $0x0c, %ah
-        jne     1f
+        je      .Lflush
+        cmpb    $0x3f, %ah
+        je      .Lread_call
+        cmpb    $0x3e, %ah
+        je      .Lclose_call
+.Lchain21:
+        ljmp    *%cs:KfOld21
+.Lflush:
         cmpb    $0, %cs:KfBreakAtFlush
-        je      1f
+        je      .Lchain21
         movb    $0, %cs:KfBreakAtFlush
         call    CtrlBreak
-1:      ljmp    *%cs:KfOld21
+        jmp     .Lchain21
+.Lread_call:
+        cmpw    $0, %cs:KfFailRead
+        je      .Lchain21
+        decw    %cs:KfFailRead
+        jnz     .Lchain21
+        movw    $0x1e, %ax                  // read fault
+        jmp     .Lfail
+.Lclose_call:
+        cmpb    $0, %cs:KfFailClose
+        je      .Lchain21
+        movb    $0, %cs:KfFailClose
+        movw    $0x06, %ax                  // invalid handle
+.Lfail:
+        // Return with the carry set in the caller's flags.
+        pushw   %bp
+        movw    %sp, %bp
+        orb     $1, 6(%bp)
+        popw    %bp
+        iret
 
 KfInt15:
         cmpb    $0x86, %ah
