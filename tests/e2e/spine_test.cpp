@@ -68,9 +68,10 @@ void ExpectSafeOutput(const std::string& out, bool utf8)
             }
         }
         const bool control = cp < 32 || (cp >= 0x7F && cp < 0xA0);
-        if (control)
+        if (control) {
             ASSERT_TRUE(cp == 13 || cp == 10 || cp == 8 || cp == 7)
                 << "control code " << cp << " at " << i << " in " << testing::PrintToString(out);
+        }
         i += len;
     }
 }
@@ -201,7 +202,7 @@ TEST_P(CommandLine, Run)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(CommandLineCases),
-                         [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<CommandLineCase>& p) { return p.param.name; });
 
 // When every word is a switch the scan ends at the program's own path, which
 // starts with a slash itself; upper-cased, it is the key list.
@@ -262,7 +263,7 @@ TEST_P(Glyphs, ArgumentToScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Glyphs, testing::ValuesIn(GlyphCases),
-                         [](const testing::TestParamInfo<GlyphCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<GlyphCase>& p) { return p.param.name; });
 
 TEST(Locale, OnlyAnotherNamedCharacterSetTurnsUtf8Off)
 {
@@ -371,7 +372,9 @@ TEST(BadInput, ThousandsOfWords)
 
 TEST(BadInput, ThousandByteWords)
 {
-    const Result r = RunNoTerminal({"\"" + std::string(1000, 'w'), std::string(1000, 'k')}, "k");
+    std::string quoted(1000, 'w');
+    quoted[0] = '"';
+    const Result r = RunNoTerminal({quoted, std::string(1000, 'k')}, "k");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.output, Banner() + std::string(77, 'w') + Crlf);
 }
