@@ -90,8 +90,8 @@ class Case:
     redirect: bool = False         # standard output to a file
 
 
-def lines(n, fmt="Line {:02d}"):
-    return [fmt.format(i) for i in range(1, n + 1)]
+def lines(n):
+    return [f"Line {i:02d}" for i in range(1, n + 1)]
 
 
 def crlf_file(rows):
@@ -99,19 +99,20 @@ def crlf_file(rows):
 
 
 def scrolled(out):
-    """The last 25 rows of everything written, and the cursor at the end of
-    the last row."""
+    """The last 25 rows of everything written, and the cursor at the start
+    of the last one."""
     screen = out[-ROWS:]
     return screen, (len(screen) - 1, 0)
 
 
-def paged(n, keys_text=""):
+def paged(n):
+    """All rows a file of n lines gives, pauses included, to the row after
+    the final question."""
     out = BANNER + [""]
     for i, row in enumerate(lines(n), start=1):
         if i > 1 and (i - 1) % 24 == 0:
             out.append(MORE)
         out.append(row)
-    out[-1] += keys_text
     return out + [""]
 
 
@@ -184,61 +185,56 @@ def prompt_cases():
 
 
 def pager_cases():
-    files = {}
-
-    def file(name, data):
-        files[name] = data
-        return {name: data}
-
     long_rows, long_cursor = scrolled(paged(49))
     return [
         Case("one_line_echo", b"hello.txt y /D", 1, BANNER + ["", "helloY"], (5, 0),
-             keys=["y"], files=file("hello.txt", b"hello")),
+             keys=["y"], files={"hello.txt": b"hello"}),
         Case("empty_file", b"empty.txt yn", 2, BANNER + [""], (4, 0), keys=["n"],
-             files=file("EMPTY.TXT", b"")),
+             files={"EMPTY.TXT": b""}),
         Case("lines_24_no_pause", b"l24.txt y", 1, *scrolled(paged(24)), keys=["y"],
-             files=file("L24.TXT", crlf_file(lines(24)))),
+             files={"L24.TXT": crlf_file(lines(24))}),
         Case("lines_25_one_pause", b"l25.txt y", 1, *scrolled(paged(25)),
-             keys=["SPACE", "y"], files=file("L25.TXT", crlf_file(lines(25)))),
+             keys=["SPACE", "y"], files={"L25.TXT": crlf_file(lines(25))}),
         Case("lines_49_two_pauses", b"l49.txt y", 1, long_rows, long_cursor,
-             keys=["SPACE", "n", "y"], files=file("L49.TXT", crlf_file(lines(49)))),
+             keys=["SPACE", "n", "y"], files={"L49.TXT": crlf_file(lines(49))}),
         # Ctrl-C and Ctrl-Break at a pause go on paging.
         Case("break_keys_at_pause", b"l49.txt y", 1, long_rows, long_cursor,
              keys=["CTRLC", "BRK", "y"]),
-        # F1 at the pause leaves its scan code (;) for the final question.
+        # A break whose mark the pause's flush throws away still goes on.
         Case("ctrl_break_before_pause", b"l25.txt y", 1, *scrolled(paged(25)), keys=["y"],
              break_at_flush=True),
+        # F1 at the pause leaves its scan code (;) for the final question.
         Case("extended_key_at_pause", b"l25.txt ;y", 1, *scrolled(paged(25)), keys=["F1"]),
         Case("scrolled_rows_colour", b"l25.txt y", 1, *scrolled(paged(25)),
              keys=["SPACE", "y"], attr=0x9E, new_row=24),
         Case("missing_file", b"nofile.txt yn", 99,
              BANNER + ["Error reading NOFILE.TXT Program abort..."], (4, 0)),
         Case("cr_only_lines", b"cr.txt y", 1, BANNER + ["", "a", "b", "c"], (7, 0),
-             keys=["y"], files=file("CR.TXT", b"a\rb\rc")),
+             keys=["y"], files={"CR.TXT": b"a\rb\rc"}),
         Case("sub_ends_file", b"sub.txt y", 1, BANNER + ["", "one", "two"], (6, 0),
-             keys=["y"], files=file("SUB.TXT", b"one\r\ntwo\x1a\r\nthree\r\n")),
+             keys=["y"], files={"SUB.TXT": b"one\r\ntwo\x1a\r\nthree\r\n"}),
         # LF alone is part of the line and moves the cursor straight down.
         Case("lf_only_lines", b"lf.txt y", 1, BANNER + ["", "ab", "  cd", "    ef"], (7, 0),
-             keys=["y"], files=file("LF.TXT", b"ab\ncd\nef")),
+             keys=["y"], files={"LF.TXT": b"ab\ncd\nef"}),
         # 100 characters show 80; an 80-character row wraps the cursor.
         Case("long_lines_cut_and_wrap", b"wide.txt y", 1,
              BANNER + ["", "A" * 80, "", "C" * 80, "", "end"], (9, 0), keys=["y"],
-             files=file("WIDE.TXT", crlf_file(["A" * 80 + "B" * 20, "C" * 80, "end"]))),
+             files={"WIDE.TXT": crlf_file(["A" * 80 + "B" * 20, "C" * 80, "end"])}),
         Case("line_longer_than_64k", b"huge.txt y", 1, BANNER + ["", "x" * 80, "", "end"],
-             (7, 0), keys=["y"], files=file("HUGE.TXT", b"x" * 70000 + b"\r\nend\r\n")),
+             (7, 0), keys=["y"], files={"HUGE.TXT": b"x" * 70000 + b"\r\nend\r\n"}),
         # Failed DOS calls: a failed end-of-file test and close report their
         # own error numbers, a failed line read the read error.
         Case("read_fails_at_end_test", b"l24.txt y", 100,
              BANNER + ["Runtime error 100 at AtEnd."], (4, 0), fail_read=1),
         Case("read_fails_in_a_line", b"big.txt y", 99,
              BANNER + ["", "Error reading BIG.TXT Program abort..."], (5, 0), fail_read=2,
-             files=file("BIG.TXT", b"x" * 60000 + b"\r\nend\r\n")),
+             files={"BIG.TXT": b"x" * 60000 + b"\r\nend\r\n"}),
         Case("close_fails", b"hello.txt y", 101,
              BANNER + ["", "helloRuntime error 101 at CloseText."], (5, 0), fail_close=True),
         # Control codes show as glyphs; BS (never past column 1) and BEL act.
         Case("control_codes", b"ctl.txt y", 1,
              BANNER + ["", b"\x01\x09\x1b\x7f\xdb", "AC", "X", "ab"], (8, 0), keys=["y"],
-             files=file("CTL.TXT", b"\x01\x09\x1b\x7f\xdb\r\nAB\x08C\r\n\x08\x08X\r\na\x07b\r\n")),
+             files={"CTL.TXT": b"\x01\x09\x1b\x7f\xdb\r\nAB\x08C\r\n\x08\x08X\r\na\x07b\r\n"}),
     ]
 
 
