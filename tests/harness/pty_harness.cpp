@@ -8,9 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace plyn_test {
@@ -36,13 +38,39 @@ void SetCloexec(int fd)
     for (const std::string& e : o.env)
         putenv(strdup(e.c_str()));
     std::vector<char*> argv;
-    const std::string path = PlynPath();
+    const std::string path = o.program.empty() ? PlynPath() : o.program;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(path.c_str(), argv.data());
     _exit(127);
+}
+
+// Bytes the process has read so far, from /proc/PID/io.
+long long CharsRead(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:")
+            return value;
+    return -1;
+}
+
+// True while the process is in poll, where plyn waits for keys.
+bool WaitsForInput(pid_t pid)
+{
+    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    if (!(sc >> nr))
+        return false;  // "running", or the process is gone
+#ifdef SYS_poll
+    if (nr == SYS_poll)
+        return true;
+#endif
+    return nr == SYS_ppoll;
 }
 
 } // namespace
@@ -80,6 +108,13 @@ Session::Session(const std::vector<std::string>& args, const RunOptions& o)
         SetCloexec(master_);
         SetCloexec(slave_);
         tcgetattr(slave_, &before_);
+        if (!o.typeAhead.empty()) {
+            // Once the echo is back the keys sit in the terminal's queue, so
+            // plyn finds them however fast it starts.
+            Type(o.typeAhead);
+            if (!WaitFor(EchoOf(o.typeAhead)))
+                throw std::runtime_error("type-ahead echo");
+        }
     }
     pid_ = fork();
     if (pid_ < 0)
@@ -140,6 +175,23 @@ void Session::Type(const std::string& bytes)
     const int fd = master_ >= 0 ? master_ : stdinW_;
     if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
         throw std::runtime_error("type");
+}
+
+bool Session::TypeAndWaitTaken(const std::string& bytes, std::chrono::milliseconds timeout)
+{
+    const long long before = CharsRead(pid_);
+    if (before < 0)
+        return false;
+    Type(bytes);
+    const long long want = before + static_cast<long long>(bytes.size());
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    // Read, and back in the wait: whatever the read set off has run.
+    while (CharsRead(pid_) < want || !WaitsForInput(pid_)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        Pump(2);
+    }
+    return true;
 }
 
 void Session::Pump(int timeoutMs)
@@ -259,6 +311,23 @@ std::string Banner()
     return "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.\r\n"
            "Version 1.35         Written and kept by the PLYN project                     \r\n"
            "\r\n";
+}
+
+std::string EchoOf(const std::string& typed)
+{
+    std::string echo;
+    for (const char ch : typed) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r' || c == '\n') {
+            echo += "\r\n";
+        } else if ((c < 32 && c != '\t') || c == 127 || (c >= 128 && c < 160)) {
+            echo += '^';
+            echo += static_cast<char>(c ^ 0x40);
+        } else {
+            echo += static_cast<char>(c);
+        }
+    }
+    return echo;
 }
 
 bool SameModes(const termios& a, const termios& b)

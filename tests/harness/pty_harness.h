@@ -24,6 +24,12 @@ struct RunOptions {
     bool keepStdinOpen = false;    // without terminal: more keys come later through Type
     std::vector<std::string> env;  // extra NAME=VALUE settings
     std::string workDir;           // empty: the current one
+    // With terminal: keys typed before plyn starts. They wait in the terminal's
+    // queue, and the terminal echoes them (printable keys and ESC sequences).
+    std::string typeAhead;
+    // Empty: plyn. Otherwise this program runs with args instead (for example
+    // /bin/sh -c running plyn several times on one input).
+    std::string program;
 };
 
 class Session {
@@ -35,6 +41,10 @@ public:
 
     // Sends bytes as if typed (terminal) or appends them to standard input.
     void Type(const std::string& bytes);
+    // Types bytes and waits until plyn has read them all and waits for more.
+    // Use once plyn is running (after its first output); false on timeout.
+    bool TypeAndWaitTaken(const std::string& bytes,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Reads output until it contains needle or timeout; returns all output so far.
     bool WaitFor(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Waits for the exit and collects the rest of the output. Returns the exit
@@ -78,6 +88,10 @@ Result RunNoTerminal(const std::vector<std::string>& args, const std::string& st
 
 // The banner as plyn writes it, CR LF line ends and the empty row included.
 std::string Banner();
+
+// What the harness's cooked terminal echoes for bytes typed: printable bytes
+// as they are, control codes as ^X, CR as CR LF.
+std::string EchoOf(const std::string& typed);
 
 // Same termios flags and control characters that matter for restoring.
 bool SameModes(const termios& a, const termios& b);
