@@ -1,6 +1,7 @@
 // The speaker: a real tone on a Linux virtual console, the terminal's bell
 // elsewhere.
 #include <errno.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 
@@ -13,18 +14,20 @@
 #endif
 
 namespace {
-volatile bool Sounding;
+volatile sig_atomic_t Sounding;
 }
 
 void Sound(uint32_t hz)
 {
     FlushOutput();
 #if defined(__linux__)
+    // Marked before the tone starts, so a signal that ends PLYN meanwhile
+    // still silences it.
+    Sounding = 1;
     if (hz > 0 && Console.KeyIsTty &&
-        ioctl(Console.TextFd, KIOCSOUND, static_cast<unsigned long>(1193180 / hz)) == 0) {
-        Sounding = true;
+        ioctl(Console.TextFd, KIOCSOUND, static_cast<unsigned long>(1193180 / hz)) == 0)
         return;
-    }
+    Sounding = 0;
 #endif
     static const uint8_t bell = 7;
     ConWriteBytes(&bell, 1);
@@ -36,7 +39,7 @@ void StopTone()
 #if defined(__linux__)
     if (Sounding) {
         ioctl(Console.TextFd, KIOCSOUND, 0UL);
-        Sounding = false;
+        Sounding = 0;
     }
 #endif
 }
