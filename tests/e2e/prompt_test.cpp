@@ -1,0 +1,154 @@
+// Prompt mode as users meet it: keys typed on a terminal, and answers piped
+// in with no terminal at all.
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+
+using namespace plyn_test;
+
+namespace {
+
+const std::string Bel = "\a";
+const std::string Crlf = "\r\n";
+
+// One step of a run: wait until the screen (after the banner) holds some
+// text, then type keys.
+struct Step {
+    std::string screen;  // empty: do not wait
+    std::string keys;
+    bool waitTaken;      // wait until plyn has read the keys (a bad key shows nothing)
+};
+
+// A bad key: typed, and read before anything else is typed.
+Step Bad(const std::string& keys) { return {"", keys, true}; }
+// A key typed at once, with no wait.
+Step Press(const std::string& keys) { return {"", keys, false}; }
+// A key typed as soon as the screen shows text.
+Step When(const std::string& screen, const std::string& keys) { return {screen, keys, false}; }
+
+struct PromptCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string typeAhead;  // typed before plyn starts
+    std::string prompt;     // shown before the first step
+    std::vector<Step> steps;
+    std::string screen;     // everything after the banner
+    int exitCode;
+    std::vector<std::string> env = {};
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string Cont = "\"Continue?\"";
+
+const PromptCase PromptCases[] = {
+    // The Part's own runs.
+    {"XIgnoredYAccepted", {Cont, "ny"}, "", "Continue?", {Bad("x"), Press("y")}, "Continue?" + Crlf, 2},
+    {"OneBelPerBadKey", {Cont, "ny", "/B"}, "", "Continue?", {Bad("x"), Bad("q"), Press("y")},
+     "Continue?" + Bel + Bel + Crlf, 2},
+    {"KeyTypedDuringTheBeepStays", {Cont, "ny", "/B"}, "", "Continue?",
+     {Press("x"), When("Continue?" + Bel, "y")}, "Continue?" + Bel + Crlf, 2},
+    {"EchoShowsTheKeyUpperCased", {Cont, "ny", "/D"}, "", "Continue?", {Bad("x"), Press("y")},
+     "Continue?Y" + Crlf, 2},
+    {"LowerN", {Cont, "ny"}, "", "Continue?", {Press("n")}, "Continue?" + Crlf, 1},
+    {"UpperN", {Cont, "ny"}, "", "Continue?", {Press("N")}, "Continue?" + Crlf, 1},
+    {"SlashIsAnOrdinaryKey", {Cont, "y/n"}, "", "Continue?", {Press("/")}, "Continue?" + Crlf, 2},
+    {"RepeatedKeyGivesFirstPosition", {Cont, "YNY"}, "", "Continue?", {Press("y")}, "Continue?" + Crlf, 1},
+    {"CtrlCNothingEchoedNoRowEnd", {Cont, "ny", "/D"}, "", "Continue?", {Press("\x03")}, "Continue?", 99},
+    {"CtrlCAfterABadKey", {Cont, "ny", "/B"}, "", "Continue?", {Bad("x"), Press("\x03")},
+     "Continue?" + Bel, 99},
+    {"LoneQuoteEmptyPromptStillWaits", {"\"", "ny"}, "", "", {Bad("x"), Press("n")}, Crlf, 1},
+    {"UnclosedQuoteDropsLastCharacter", {"\"Continue?", "ny"}, "", "Continue? n", {Press("y")},
+     "Continue? n" + Crlf, 2},
+    {"InnerBlanksJoinedAsOne", {"\"Display   String\"", "ny", "/D"}, "", "Display String", {Press("n")},
+     "Display StringN" + Crlf, 1},
+
+    // Type-ahead: taken in order with /K, thrown away without it.
+    {"KeepTypeAheadTakesFirstKey", {"\"Go?\"", "ny", "/K"}, "yn", "Go?", {}, "Go?" + Crlf, 2},
+    {"KeepTypeAheadInOrder", {"\"Go?\"", "ny", "/K", "/D"}, "ny", "Go?", {}, "Go?N" + Crlf, 1},
+    {"KeepTypeAheadBadKeyBeeps", {"\"Go?\"", "ny", "/K", "/B"}, "xy", "Go?", {}, "Go?" + Bel + Crlf, 2},
+    {"TypeAheadFlushed", {"\"Go?\"", "ny"}, "y", "Go?", {Press("n")}, "Go?" + Crlf, 1},
+    {"TypeAheadSequenceFlushedWhole", {"\"Go?\"", "HN", "/D"}, "\033[A", "Go?", {Press("n")},
+     "Go?N" + Crlf, 2},
+
+    // Extended keys: 0, then the scan code read as a character.
+    {"F1AsSs3", {"\"Go?\"", ";", "/D"}, "", "Go?", {Press("\033OP")}, "Go?;" + Crlf, 1},
+    {"F1AsVt220", {"\"Go?\"", "y;"}, "", "Go?", {Press("\033[11~")}, "Go?" + Crlf, 2},
+    {"CursorUpIsH", {"\"Go?\"", "H", "/D"}, "", "Go?", {Press("\033[A")}, "Go?H" + Crlf, 1},
+    {"CursorUpMatchesLowerCaseList", {"\"Go?\"", "yh"}, "", "Go?", {Press("\033[A")}, "Go?" + Crlf, 2},
+    // The flush after the 0 drops type-ahead even with /K: y is lost, H is bad.
+    {"ExtendedKeyFlushesEvenWithKeep", {"\"Go?\"", "yn", "/K", "/B"}, "\033[Ay", "Go?",
+     {When("Go?" + Bel, "n")}, "Go?" + Bel + Crlf, 2},
+    {"UnlistedScanCodeBeepsOnce", {"\"Go?\"", "yn", "/B"}, "", "Go?",
+     {Press("\033OP"), When("Go?" + Bel, "y")}, "Go?" + Bel + Crlf, 1},
+
+    // Codes above 127: ä on the command line is the ä key.
+    {"UmlautKey", {"\"Wähle:\"", "xä", "/D"}, "", "Wähle:", {Bad("a"), Press("ä")}, "Wähle:ä" + Crlf, 2,
+     {"LC_ALL=C.UTF-8"}},
+};
+
+class PromptOnTerminal : public testing::TestWithParam<PromptCase> {};
+
+TEST_P(PromptOnTerminal, Run)
+{
+    const PromptCase& c = GetParam();
+    RunOptions o;
+    o.typeAhead = c.typeAhead;
+    o.env = c.env;
+    Session s(c.args, o);
+    const std::string start = EchoOf(c.typeAhead) + Banner();
+    ASSERT_TRUE(s.WaitFor(start + c.prompt)) << testing::PrintToString(s.Output());
+    for (const Step& step : c.steps) {
+        if (!step.screen.empty()) {
+            ASSERT_TRUE(s.WaitFor(start + step.screen)) << testing::PrintToString(s.Output());
+        }
+        if (step.waitTaken) {
+            ASSERT_TRUE(s.TypeAndWaitTaken(step.keys)) << testing::PrintToString(step.keys);
+        } else {
+            s.Type(step.keys);
+        }
+    }
+    EXPECT_EQ(s.Wait(), c.exitCode);
+    EXPECT_EQ(s.Output(), start + c.screen);
+    EXPECT_TRUE(SameModes(s.ModesBefore(), s.ModesNow()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PromptOnTerminal, testing::ValuesIn(PromptCases),
+                         [](const testing::TestParamInfo<PromptCase>& p) { return p.param.name; });
+
+// With no terminal the answers come from standard input and nothing is
+// thrown away, so a script gets the same answer on every run.
+TEST(PromptWithoutTerminal, PipedAnswersAreNeverDiscarded)
+{
+    for (int run = 0; run < 10; ++run) {
+        const Result r = RunNoTerminal({"\"Go?\"", "yn"}, "xy");
+        ASSERT_EQ(r.exitCode, 1) << "run " << run;
+        ASSERT_EQ(r.output, Banner() + "Go?" + Crlf);
+    }
+}
+
+TEST(PromptWithoutTerminal, BellAndEchoGoToStandardOutput)
+{
+    const Result r = RunNoTerminal({"\"Go?\"", "yn", "/B", "/D"}, "xy");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, Banner() + "Go?" + Bel + "Y" + Crlf);
+}
+
+TEST(PromptWithoutTerminal, PromptsInSequenceTakeOnlyTheirOwnKeys)
+{
+    RunOptions o;
+    o.terminal = false;
+    o.program = "/bin/sh";
+    o.stdinData = "xn\033[Ay";
+    Session s({"-c",
+               "\"$0\" '\"One?\"' yn; echo \" $?\"; "
+               "\"$0\" '\"Two?\"' H; echo \" $?\"; "
+               "\"$0\" '\"Three?\"' yn; echo \" $?\"",
+               PlynPath()},
+              o);
+    EXPECT_EQ(s.Wait(), 0);
+    EXPECT_EQ(s.Output(), Banner() + "One?" + Crlf + " 2\n" + Banner() + "Two?" + Crlf + " 1\n" + Banner() +
+                              "Three?" + Crlf + " 1\n");
+}
+
+} // namespace
