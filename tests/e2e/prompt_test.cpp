@@ -42,7 +42,7 @@ void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 const std::string Cont = "\"Continue?\"";
 
 const PromptCase PromptCases[] = {
-    // The Part's own runs.
+    // Answers, echo, bell, Ctrl-C and the quote stripping.
     {"XIgnoredYAccepted", {Cont, "ny"}, "", "Continue?", {Bad("x"), Press("y")}, "Continue?" + Crlf, 2},
     {"OneBelPerBadKey", {Cont, "ny", "/B"}, "", "Continue?", {Bad("x"), Bad("q"), Press("y")},
      "Continue?" + Bel + Bel + Crlf, 2},
