@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,16 +176,7 @@ TEST(ClosedDescriptors, StandardOutputClosed)
     }
 }
 
-// ---- A job-control stop ------------------------------------------------------
-
-char ProcessState(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t paren = line.rfind(')');
-    return paren == std::string::npos || paren + 2 >= line.size() ? '?' : line[paren + 2];
-}
+// ---- Job control ----------------------------------------------------------------
 
 template <class Pred>
 bool Eventually(Pred pred)
@@ -198,12 +190,13 @@ bool Eventually(Pred pred)
     return true;
 }
 
-// PLYN as a foreground job under a job-control shell: a session leader owns
-// the terminal and runs PLYN in a process group of its own, so a stop is
-// really a stop (an orphaned group would ignore it).
-class ForegroundJob {
+// PLYN as a job of a job-control shell: the shell leads the session, runs
+// PLYN in a process group of its own in the foreground, takes the terminal
+// back when PLYN stops and continues it in the foreground or background as
+// told. (In a group with no such shell a stop would be ignored.)
+class ShellJob {
 public:
-    explicit ForegroundJob(const std::vector<std::string>& args)
+    explicit ShellJob(const std::vector<std::string>& args)
     {
         termios t{};
         t.c_iflag = ICRNL | IXON | BRKINT | IUTF8;
@@ -214,52 +207,37 @@ public:
         t.c_cc[VSUSP] = 26;
         t.c_cc[VMIN] = 1;
         cfsetspeed(&t, B38400);
-        if (openpty(&master_, &slave_, nullptr, &t, nullptr) != 0)
+        int report[2], command[2];
+        if (openpty(&master_, &slave_, nullptr, &t, nullptr) != 0 || pipe(report) != 0 ||
+            pipe(command) != 0)
             throw std::runtime_error("openpty");
         tcgetattr(slave_, &before_);
-        int report[2];
-        if (pipe(report) != 0)
-            throw std::runtime_error("pipe");
         shell_ = fork();
         if (shell_ == 0) {
             close(report[0]);
+            close(command[1]);
             close(master_);
-            setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
-            const pid_t job = fork();
-            if (job == 0) {
-                setpgid(0, 0);
-                signal(SIGTTOU, SIG_IGN);
-                tcsetpgrp(slave_, getpid());
-                signal(SIGTTOU, SIG_DFL);
-                for (int fd : {0, 1, 2})
-                    dup2(slave_, fd);
-                ExecPlyn(args);
-            }
-            setpgid(job, job);
-            if (write(report[1], &job, sizeof job) != sizeof job)
-                _exit(126);
-            int status = 0;
-            while (waitpid(job, &status, 0) < 0) {
-            }
-            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+            RunShell(args, report[1], command[0]);
         }
         close(report[1]);
-        if (read(report[0], &job_, sizeof job_) != sizeof job_)
+        close(command[0]);
+        report_ = report[0];
+        command_ = command[1];
+        if (read(report_, &job_, sizeof job_) != sizeof job_)
             throw std::runtime_error("job pid");
-        close(report[0]);
     }
-    ~ForegroundJob()
+    ~ShellJob()
     {
-        if (shell_ > 0 && !done_) {
+        if (!done_) {
             kill(job_, SIGKILL);
             kill(shell_, SIGKILL);
             waitpid(shell_, nullptr, 0);
         }
-        close(master_);
-        close(slave_);
+        for (int fd : {master_, slave_, report_, command_})
+            close(fd);
     }
 
+    pid_t Job() const { return job_; }
     bool WaitFor(const std::string& needle)
     {
         return Eventually([&] {
@@ -272,6 +250,19 @@ public:
         if (write(master_, keys.data(), keys.size()) < 0)
             throw std::runtime_error("type");
     }
+    // True once the shell reports the job stopped.
+    bool WaitStopped()
+    {
+        pollfd p{report_, POLLIN, 0};
+        char c = 0;
+        return poll(&p, 1, 5000) == 1 && read(report_, &c, 1) == 1 && c == 'S';
+    }
+    void Continue(bool foreground)
+    {
+        const char c = foreground ? 'f' : 'b';
+        if (write(command_, &c, 1) != 1)
+            throw std::runtime_error("command");
+    }
     int Wait()
     {
         int status = 0;
@@ -283,15 +274,49 @@ public:
         done_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    pid_t Job() const { return job_; }
-    bool ModesAsFound() const
+    termios Modes() const
     {
         termios now{};
         tcgetattr(slave_, &now);
-        return SameModes(before_, now);
+        return now;
     }
+    bool ModesAsFound() const { return SameModes(before_, Modes()); }
+    void SetModes(const termios& t) { tcsetattr(slave_, TCSANOW, &t); }
 
 private:
+    [[noreturn]] void RunShell(const std::vector<std::string>& args, int report, int command)
+    {
+        signal(SIGTTOU, SIG_IGN);  // as shells do, to hand the terminal around
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        const pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            tcsetpgrp(slave_, getpid());
+            signal(SIGTTOU, SIG_DFL);
+            for (int fd : {0, 1, 2})
+                dup2(slave_, fd);
+            ExecPlyn(args);
+        }
+        setpgid(job, job);
+        tcsetpgrp(slave_, job);
+        if (write(report, &job, sizeof job) != sizeof job)
+            _exit(126);
+        for (;;) {
+            int status = 0;
+            if (waitpid(job, &status, WUNTRACED) < 0)
+                continue;
+            if (!WIFSTOPPED(status))
+                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+            tcsetpgrp(slave_, getpgrp());
+            char c = 'S';
+            if (write(report, &c, 1) != 1 || read(command, &c, 1) != 1)
+                _exit(125);
+            if (c == 'f')
+                tcsetpgrp(slave_, job);
+            kill(job, SIGCONT);
+        }
+    }
     void Pump()
     {
         pollfd p{master_, POLLIN, 0};
@@ -303,7 +328,7 @@ private:
             output_.append(buf, static_cast<size_t>(n));
         }
     }
-    int master_ = -1, slave_ = -1;
+    int master_ = -1, slave_ = -1, report_ = -1, command_ = -1;
     pid_t shell_ = -1, job_ = -1;
     bool done_ = false;
     termios before_{};
@@ -311,21 +336,79 @@ private:
 };
 
 // Stopped from outside (kill -TSTP), PLYN hands the terminal back as it was
-// found; continued, it takes it over again and goes on waiting.
-TEST(JobControl, StopRestoresTheTerminalAndContinueResumes)
+// found; brought back to the foreground, it takes it over again and goes on
+// waiting.
+TEST(JobControl, StopRestoresTheTerminalAndForegroundResumes)
 {
-    ForegroundJob job({"\"Go?\"", "yn", "/D"});
+    ShellJob job({"\"Go?\"", "yn", "/D"});
     ASSERT_TRUE(job.WaitFor("Go?"));
     ASSERT_FALSE(job.ModesAsFound());
     kill(job.Job(), SIGTSTP);
-    ASSERT_TRUE(Eventually([&] { return ProcessState(job.Job()) == 'T'; }));
+    ASSERT_TRUE(job.WaitStopped());
     EXPECT_TRUE(job.ModesAsFound());
-    kill(job.Job(), SIGCONT);
+    job.Continue(true);
     ASSERT_TRUE(Eventually([&] { return !job.ModesAsFound(); }));
     job.Type("n");
     EXPECT_TRUE(job.WaitFor("Go?N\r\n"));
     EXPECT_EQ(job.Wait(), 2);
     EXPECT_TRUE(job.ModesAsFound());
+}
+
+// True while pid sleeps in poll, where PLYN waits for keys.
+bool SleepsInPoll(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] != 'S')
+        return false;
+    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    if (!(sc >> nr))
+        return false;
+#ifdef SYS_poll
+    if (nr == SYS_poll)
+        return true;
+#endif
+    return nr == SYS_ppoll;
+}
+
+// Continued in the background, PLYN leaves the terminal alone and waits;
+// in the foreground again it takes the terminal over and reads on.
+TEST(JobControl, BackgroundLeavesTheTerminalAloneForegroundTakesItBack)
+{
+    ShellJob job({"\"Go?\"", "yn"});
+    ASSERT_TRUE(job.WaitFor("Go?"));
+    kill(job.Job(), SIGTSTP);
+    ASSERT_TRUE(job.WaitStopped());
+    job.Continue(false);
+    ASSERT_TRUE(Eventually([&] { return SleepsInPoll(job.Job()); }));
+    EXPECT_TRUE(job.ModesAsFound());
+    kill(job.Job(), SIGTSTP);
+    ASSERT_TRUE(job.WaitStopped());
+    job.Continue(true);
+    ASSERT_TRUE(Eventually([&] { return !job.ModesAsFound(); }));
+    job.Type("y");
+    EXPECT_EQ(job.Wait(), 1);
+    EXPECT_TRUE(job.ModesAsFound());
+}
+
+// Stopped and then ended in the background (the shell's kill %1: SIGTERM,
+// then SIGCONT), PLYN leaves the modes the shell has set meanwhile alone.
+TEST(JobControl, EndedInTheBackgroundLeavesTheShellsModes)
+{
+    ShellJob job({"\"Go?\"", "yn"});
+    ASSERT_TRUE(job.WaitFor("Go?"));
+    kill(job.Job(), SIGTSTP);
+    ASSERT_TRUE(job.WaitStopped());
+    termios lineEditor = job.Modes();
+    lineEditor.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    job.SetModes(lineEditor);
+    kill(job.Job(), SIGTERM);
+    job.Continue(false);
+    EXPECT_EQ(job.Wait(), 99);
+    EXPECT_TRUE(SameModes(job.Modes(), lineEditor));
 }
 
 } // namespace

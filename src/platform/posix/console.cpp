@@ -61,9 +61,19 @@ bool LocaleIsUtf8()
     return strcmp(set, "utf8") == 0;
 }
 
+// In the background the terminal belongs to the foreground job, whose modes
+// (a shell's line editor, say) must stay; ours went back at the stop.
+bool InBackground()
+{
+    const pid_t foreground = tcgetpgrp(Console.KeyFd);
+    return foreground > 0 && foreground != getpgrp();
+}
+
+// Taken when in the foreground only: continued in the background, PLYN
+// waits untouched until its first read stops it and fg continues it here.
 void ApplyModes()
 {
-    if (!Console.HaveModes)
+    if (!Console.HaveModes || InBackground())
         return;
     termios t = Console.Raw;
     if (Console.BreakCheck)
@@ -192,7 +202,7 @@ void StartConsole()
 void RestoreTerminal()
 {
     StopTone();
-    if (Console.HaveModes)
+    if (Console.HaveModes && !InBackground())
         tcsetattr(Console.KeyFd, TCSANOW, &Console.Saved);
 }
 
