@@ -19,7 +19,30 @@ int Refill(LineReader& r)
     return 0;
 }
 
-using Word = unsigned long;  // the machine's natural width: 64 bits on x86-64, 32 on DOS
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define PLYN_VECTOR_SCAN 1
+// Sixteen bytes at once in the compiler's own vector types (no intrinsics).
+typedef uint8_t Lanes __attribute__((vector_size(16)));
+typedef unsigned long long Halves __attribute__((vector_size(16)));
+
+constexpr Lanes Splat(uint8_t b)
+{
+    return Lanes{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+}
+
+// 0xFF in every lane that holds CR or SUB.
+inline Halves Stops(const uint8_t* p)
+{
+    Lanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    const auto hit = (v == Splat(CodeCr)) | (v == Splat(CodeSub));
+    Halves h;
+    __builtin_memcpy(&h, &hit, sizeof h);
+    return h;
+}
+#else
+using Word = unsigned long;  // the machine's natural width, 32 bits on DOS
 
 constexpr Word Repeat(uint8_t b)
 {
@@ -31,6 +54,7 @@ constexpr Word HasZeroByte(Word x)
 {
     return (x - Repeat(0x01)) & ~x & Repeat(0x80);
 }
+#endif
 
 } // namespace
 
@@ -49,14 +73,30 @@ void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&
 uint32_t FindLineStop(const uint8_t* p, uint32_t n)
 {
     uint32_t i = 0;
-    // A word at a time through long lines: the skip of a huge line runs at
-    // memory speed.
+#if defined(PLYN_VECTOR_SCAN)
+    // Through long lines 64 bytes a step, so a huge line is skipped at
+    // memory speed; then the exact place within 16.
+    for (; i + 64 <= n; i += 64) {
+        const Halves any = Stops(p + i) | Stops(p + i + 16) | Stops(p + i + 32) | Stops(p + i + 48);
+        if ((any[0] | any[1]) != 0)
+            break;
+    }
+    for (; i + 16 <= n; i += 16) {
+        const Halves h = Stops(p + i);
+        if (h[0] != 0)
+            return i + static_cast<uint32_t>(__builtin_ctzll(h[0])) / 8;
+        if (h[1] != 0)
+            return i + 8 + static_cast<uint32_t>(__builtin_ctzll(h[1])) / 8;
+    }
+#else
+    // A word at a time through long lines.
     for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
         Word w;
         __builtin_memcpy(&w, p + i, sizeof w);
         if (HasZeroByte(w ^ Repeat(CodeCr)) | HasZeroByte(w ^ Repeat(CodeSub)))
             break;
     }
+#endif
     for (; i < n; ++i)
         if (p[i] == CodeCr || p[i] == CodeSub)
             return i;
@@ -74,36 +114,29 @@ int ReaderAtEnd(LineReader& r, bool& atEnd)
 int ReaderReadLine(LineReader& r, Text80& line)
 {
     line.Len = 0;
-    // Keep up to 80 characters before the stop.
+    // Keep up to 80 characters before the stop, looking no further.
     for (;;) {
         if (const int err = Refill(r))
             return err;
         if (r.Pos == r.End)
             return 0;  // physical end
         const uint32_t avail = r.End - r.Pos;
-        const uint32_t stop = FindLineStop(r.Buf + r.Pos, avail);
         const uint32_t room = sizeof line.Ch - line.Len;
-        const uint32_t take = stop < room ? stop : room;
-        for (uint32_t i = 0; i < take; ++i)
-            line.Ch[line.Len + i] = r.Buf[r.Pos + i];
-        line.Len = static_cast<uint8_t>(line.Len + take);
-        r.Pos += take;
-        if (take < avail && (stop == take))
-            break;  // at the CR or SUB
-        if (line.Len == sizeof line.Ch)
-            break;  // full: skip to the stop
+        const uint32_t look = avail < room ? avail : room;
+        const uint32_t stop = FindLineStop(r.Buf + r.Pos, look);
+        __builtin_memcpy(line.Ch + line.Len, r.Buf + r.Pos, stop);
+        line.Len = static_cast<uint8_t>(line.Len + stop);
+        r.Pos += stop;
+        if (stop < look || line.Len == sizeof line.Ch)
+            break;
     }
     // Skip the rest of the line up to the CR or SUB.
-    for (;;) {
+    while (r.Pos == r.End || (r.Buf[r.Pos] != CodeCr && r.Buf[r.Pos] != CodeSub)) {
         if (const int err = Refill(r))
             return err;
         if (r.Pos == r.End)
             return 0;
-        const uint32_t avail = r.End - r.Pos;
-        const uint32_t stop = FindLineStop(r.Buf + r.Pos, avail);
-        r.Pos += stop;
-        if (stop < avail)
-            break;
+        r.Pos += FindLineStop(r.Buf + r.Pos, r.End - r.Pos);
     }
     if (r.Buf[r.Pos] == CodeSub)
         return 0;  // SUB ends the file and stays
