@@ -9,8 +9,8 @@
 
 // ---- Console -------------------------------------------------------------
 // Shows n PC character codes at the cursor. CR, LF, BS and BEL act; every
-// other code shows as its glyph. Output is visible before the next key read,
-// delay, tone or exit.
+// other code shows as its glyph. Output is visible before any wait for a
+// key, delay, tone or exit.
 void ConWriteBytes(const uint8_t* p, uint32_t n);
 
 inline void ConWrite(const Text80& t) { ConWriteBytes(t.Ch, t.Len); }

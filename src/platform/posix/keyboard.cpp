@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,21 +47,40 @@ bool ReadMore(int timeoutMs)
     }
 }
 
+// Without a terminal, takes a key byte that is already in the input, so no
+// flush is needed for it: paged with piped keys, a page then costs one read
+// instead of a write, a poll and a read.
+bool TakeReadyByte()
+{
+#if defined(RWF_NOWAIT)
+    if (!Console.KeyIsTty) {
+        iovec v{Pending + PendingLen, 1};
+        if (preadv2(Console.KeyFd, &v, 1, -1, RWF_NOWAIT) == 1) {
+            ++PendingLen;
+            return true;
+        }
+    }
+#endif
+    return false;
+}
+
 } // namespace
 
 uint8_t ReadKey()
 {
-    FlushOutput();
     if (HeldScan >= 0) {
         const uint8_t scan = static_cast<uint8_t>(HeldScan);
         HeldScan = -1;
         return scan;
     }
     for (;;) {
-        if (PendingLen == 0)
+        if (PendingLen == 0 && !TakeReadyByte()) {
+            FlushOutput();  // everything written shows before the wait
             ReadMore(-1);
+        }
         DecodedKey d = DecodeKey(Pending, PendingLen, PendingLen == sizeof Pending, InSequence);
         if (d.Consumed == 0) {
+            FlushOutput();
             if (ReadMore(EscapeWaitMs))
                 continue;
             d = DecodeKey(Pending, PendingLen, true, InSequence);
