@@ -19,7 +19,7 @@ namespace {
 int Fd = -1;
 bool Waits;  // a pipe, FIFO or device: a read may wait for a writer
 LineReader Reader;
-alignas(64) uint8_t Buffer[1 << 17];
+alignas(64) uint8_t Buffer[1 << 16];
 
 // Until the file has bytes or has ended. The terminal is raw, so Ctrl-C is
 // only a byte: watch the keys too, or a writer that never comes would hold
