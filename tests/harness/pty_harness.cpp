@@ -264,6 +264,21 @@ int Session::Wait(std::chrono::milliseconds timeout)
     return -1;
 }
 
+long Session::PeakRssKiB() const
+{
+    // Not wait4's ru_maxrss: that also counts the forked copy of this test
+    // program from before the exec.
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string name;
+    while (status >> name) {
+        long kib = 0;
+        if (name == "VmHWM:" && status >> kib)
+            return kib;
+        status.ignore(1 << 20, '\n');
+    }
+    return -1;
+}
+
 void Session::Signal(int sig)
 {
     kill(pid_, sig);

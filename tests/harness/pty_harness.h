@@ -61,6 +61,8 @@ public:
     termios ModesNow() const;  // the terminal's modes as they are now
     pid_t Pid() const { return pid_; }
     double CpuSeconds() const { return cpuSeconds_; }
+    // While plyn runs: its peak resident memory so far (VmHWM), in KiB, or -1.
+    long PeakRssKiB() const;
 
 private:
     void Pump(int timeoutMs);
