@@ -1,0 +1,212 @@
+// The console services as users meet them: keys decoded from what real
+// terminals send, type-ahead on a terminal against scripted answers on a
+// pipe, the end of the key source, and where keys and text go.
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+#include "temp_dir.h"
+
+using namespace plyn_test;
+
+namespace {
+
+const std::string Crlf = "\r\n";
+
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> Utf8Chars(const std::string& s)
+{
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        chars.push_back(s.substr(i, len));
+        i += len;
+    }
+    return chars;
+}
+
+struct KeyCase {
+    const char* name;
+    std::string typed;     // typed at once when the prompt shows
+    std::string keyList;
+    int code;              // the accepted key's position
+    int bells = 0;         // bad keys among the typed ones
+    std::string then = ""; // typed once those have drawn their beeps
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+// Scan codes as characters: F1-F10 are ;<=>?@ABCD, F11 à (133), F12 å (134),
+// then Up H, Down P, Left K, Right M, Home G, End O, PgUp I, PgDn Q, Ins R, Del S.
+const std::string Scans = ";<=>?@ABCDàåHPKMGOIQRS";
+// Every byte of the sequences below that could leak as an ordinary key.
+const std::string Leaks = "[<;~0159MOAZ?y";
+const int LeakY = 14;
+
+const KeyCase KeyCases[] = {
+    // xterm and VT220 function keys.
+    {"F1Ss3", "\x1bOP", Scans, 1}, {"F2Ss3", "\x1bOQ", Scans, 2},
+    {"F3Ss3", "\x1bOR", Scans, 3}, {"F4Ss3", "\x1bOS", Scans, 4},
+    {"F1Vt220", "\x1b[11~", Scans, 1}, {"F2Vt220", "\x1b[12~", Scans, 2},
+    {"F3Vt220", "\x1b[13~", Scans, 3}, {"F4Vt220", "\x1b[14~", Scans, 4},
+    {"F5", "\x1b[15~", Scans, 5}, {"F6", "\x1b[17~", Scans, 6}, {"F7", "\x1b[18~", Scans, 7},
+    {"F8", "\x1b[19~", Scans, 8}, {"F9", "\x1b[20~", Scans, 9}, {"F10", "\x1b[21~", Scans, 10},
+    {"F11", "\x1b[23~", Scans, 11}, {"F12", "\x1b[24~", Scans, 12},
+    // The Linux console's F1 to F5.
+    {"F1Linux", "\x1b[[A", Scans, 1}, {"F2Linux", "\x1b[[B", Scans, 2}, {"F3Linux", "\x1b[[C", Scans, 3},
+    {"F4Linux", "\x1b[[D", Scans, 4}, {"F5Linux", "\x1b[[E", Scans, 5},
+    // Cursor keys, normal and application mode.
+    {"Up", "\x1b[A", Scans, 13}, {"UpApplication", "\x1bOA", Scans, 13},
+    {"Down", "\x1b[B", Scans, 14}, {"Left", "\x1b[D", Scans, 15}, {"Right", "\x1b[C", Scans, 16},
+    {"Home", "\x1b[H", Scans, 17}, {"HomeApplication", "\x1bOH", Scans, 17},
+    {"HomeVt220", "\x1b[1~", Scans, 17}, {"HomeRxvt", "\x1b[7~", Scans, 17},
+    {"End", "\x1b[F", Scans, 18}, {"EndApplication", "\x1bOF", Scans, 18},
+    {"EndVt220", "\x1b[4~", Scans, 18}, {"EndRxvt", "\x1b[8~", Scans, 18},
+    {"PgUp", "\x1b[5~", Scans, 19}, {"PgDn", "\x1b[6~", Scans, 20},
+    {"Ins", "\x1b[2~", Scans, 21}, {"Del", "\x1b[3~", Scans, 22},
+    // Modifiers change nothing.
+    {"CtrlUp", "\x1b[1;5A", Scans, 13}, {"ShiftF5", "\x1b[15;2~", Scans, 5}, {"ShiftF1", "\x1b[1;2P", Scans, 1},
+
+    // Discarded whole: not one byte arrives as a key, so y is the first.
+    {"UnknownVt220Key", "\x1b[99~y", Leaks, LeakY},
+    {"MouseReport", "\x1b[<0;10;5My", Leaks, LeakY},
+    {"PrivateReply", "\x1b[?1;2cy", Leaks, LeakY},
+    {"UnknownSs3", "\x1bOZy", Leaks, LeakY},
+    {"UnknownLinuxKey", "\x1b[[Zy", Leaks, LeakY},
+    {"AltDigit", "\x1b" "1y", Leaks, LeakY},
+    {"InvalidUtf8", "\xff\xfey", Leaks, LeakY},
+    {"TruncatedUtf8", "\xc3y", Leaks, LeakY},
+    {"HeartIsNotCtrlC", "♥y", Leaks, LeakY},
+    {"SmileIsNotCtrlA", "☺y", Leaks, LeakY},
+    {"NoCodePage437Code", "€y", Leaks, LeakY},
+    // No signals, no flow control, no literal-next or discard: Ctrl-Q, Ctrl-Z,
+    // Ctrl-\, Ctrl-V, Ctrl-O and Ctrl-S are keys.
+    {"ControlKeysAreCodes", "\x11\x1a\x1c\x16\x0f\x13y", Leaks, LeakY, 6},
+
+    // UTF-8 keys with a code page 437 code.
+    {"Umlaut", "ä", "äÄé", 1}, {"UpperUmlaut", "Ä", "äÄé", 2}, {"Acute", "é", "äÄé", 3},
+
+    // Alt+letter is one key, not Esc and the letter.
+    {"AltY", "\x1by", "yn", 2, 1, "n"}, {"AltShiftY", "\x1bY", "yn", 2, 1, "n"},
+};
+
+class Keys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keys, OnATerminal)
+{
+    const KeyCase& c = GetParam();
+    // /K: nothing is flushed before a read, so a leaked byte would be taken;
+    // /B: one that is not listed would beep.
+    RunOptions o;
+    o.env = {"LC_ALL=C.UTF-8"};
+    Session s({"\"Go?\"", c.keyList, "/D", "/K", "/B"}, o);
+    ASSERT_TRUE(s.WaitFor(Banner() + "Go?"));
+    s.Type(c.typed);
+    const std::string beeps(static_cast<size_t>(c.bells), '\a');
+    if (!c.then.empty()) {
+        ASSERT_TRUE(s.WaitFor("Go?" + beeps));
+        s.Type(c.then);
+    }
+    EXPECT_EQ(s.Wait(), c.code);
+    const std::vector<std::string> keys = Utf8Chars(c.keyList);
+    ASSERT_GE(c.code, 1);
+    std::string echo = keys[static_cast<size_t>(c.code - 1)];
+    if (echo.size() == 1 && echo[0] >= 'a' && echo[0] <= 'z')
+        echo[0] = static_cast<char>(echo[0] - 32);
+    EXPECT_EQ(s.Output(), Banner() + "Go?" + beeps + echo + Crlf);
+    EXPECT_TRUE(SameModes(s.ModesBefore(), s.ModesNow()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Keys, testing::ValuesIn(KeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& p) { return p.param.name; });
+
+// Esc alone is a key of its own once no sequence follows: with /B its bad-key
+// beep shows that it was read.
+TEST(LoneEsc, ArrivesWhenNothingFollows)
+{
+    Session s({"\"Go?\"", "yn", "/B"});
+    ASSERT_TRUE(s.WaitFor("Go?"));
+    s.Type("\x1b");
+    ASSERT_TRUE(s.WaitFor("Go?\a"));
+    s.Type("n");
+    EXPECT_EQ(s.Wait(), 2);
+    EXPECT_EQ(s.Output(), Banner() + "Go?\a" + Crlf);
+}
+
+// ---- Type-ahead: a terminal against a pipe ----------------------------------
+
+// After an extended key the flush on a terminal also drops what the reader
+// had already read with it: the y typed with F1 is gone.
+TEST(Flush, OnATerminalDropsKeysReadWithAnExtendedKey)
+{
+    Session s({"\"Go?\"", "yn", "/B"});
+    ASSERT_TRUE(s.WaitFor("Go?"));
+    s.Type("\x1bOPy");
+    ASSERT_TRUE(s.WaitFor("Go?\a"));  // F1's semicolon: a bad key
+    s.Type("n");
+    EXPECT_EQ(s.Wait(), 2);
+}
+
+// The same keys from a pipe are all kept.
+TEST(Flush, OnAPipeKeepsEveryKey)
+{
+    const Result r = RunNoTerminal({"\"Go?\"", "yn", "/B"}, "\x1bOPy");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, Banner() + "Go?\a" + Crlf);
+}
+
+// ---- The end of the key source ---------------------------------------------
+
+TEST(EndOfInput, WithoutATerminalEndsWith99)
+{
+    for (const std::string keys : {"", "x", "\x1b[", "\xc3", "\x1bOP"}) {
+        const Result r = RunNoTerminal({"\"Go?\"", "yn"}, keys);
+        EXPECT_EQ(r.exitCode, 99) << testing::PrintToString(keys);
+        EXPECT_EQ(r.output, Banner() + "Go?") << testing::PrintToString(keys);
+    }
+}
+
+TEST(EndOfInput, WaitsUntilTheInputEnds)
+{
+    RunOptions o;
+    o.terminal = false;
+    o.keepStdinOpen = true;
+    Session s({"\"Go?\"", "yn", "/B"}, o);
+    ASSERT_TRUE(s.WaitFor("Go?"));
+    s.Type("x");
+    ASSERT_TRUE(s.WaitFor("Go?\a"));  // still waiting after a bad key
+    s.CloseStdin();
+    EXPECT_EQ(s.Wait(), 99);
+    EXPECT_LT(s.CpuSeconds(), 0.5);
+}
+
+TEST(EndOfInput, AtAPagerPause)
+{
+    TempDir dir;
+    dir.Write("many.txt", NumberedLines(30));
+    RunOptions o;
+    o.terminal = false;
+    o.workDir = dir.Path();
+    Session s({"many.txt", "yn"}, o);
+    EXPECT_EQ(s.Wait(), 99);
+    EXPECT_EQ(s.Output().substr(s.Output().size() - 21), "More... Press any key");
+}
+
+// ---- Where keys and text go ---------------------------------------------------
+
+// With a terminal, keys come from it even when standard input is a pipe full
+// of other answers, and text goes to it even when standard output is a pipe.
+TEST(ConsoleIsTheTerminal, WhateverStandardInputAndOutputAre)
+{
+    RunOptions o;
+    o.stdinData = "yyyy";
+    o.stdoutToPipe = true;
+    Session s({"\"Go?\"", "yn"}, o);
+    ASSERT_TRUE(s.WaitFor("Go?"));
+    s.Type("n");
+    EXPECT_EQ(s.Wait(), 2);
+    EXPECT_EQ(s.Output(), Banner() + "Go?" + Crlf);
+    EXPECT_EQ(s.PipedStdout(), "");
+}
+
+} // namespace
