@@ -17,10 +17,16 @@ printf y >>"$KEYS"
 
 run_plyn() { expect_exit 1 setsid -w "$PLYN" "$FILE" yn <"$KEYS" >/dev/null; }
 run_cat() { cat "$FILE" >/dev/null; }
+# Without a terminal plyn reads its keys one byte at a time (later bytes may
+# be meant for the next program); dd bs=1 shows what such reads cost here.
+run_dd() { dd if="$KEYS" of=/dev/null bs=1 status=none; }
 
 run_plyn
 
 t_cat=$(best_time run_cat)
 t_plyn=$(best_time run_plyn)
+t_dd=$(best_time run_dd)
 echo "page 1,000,000 lines ($(stat -c %s "$FILE") bytes, $((pages - 1)) pauses):" \
      "plyn ${t_plyn} s, cat ${t_cat} s, ratio $(ratio "$t_plyn" "$t_cat") (aim <= 3)"
+echo "  for reference, the $pages keys read a byte at a time (dd bs=1): ${t_dd} s," \
+     "ratio to cat $(ratio "$t_dd" "$t_cat")"
