@@ -33,6 +33,7 @@ void SetCloexec(int fd)
 
 [[noreturn]] void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
 {
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
     if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0)
         _exit(120);
     for (const std::string& e : o.env)
@@ -77,6 +78,8 @@ bool WaitsForInput(pid_t pid)
 
 Session::Session(const std::vector<std::string>& args, const RunOptions& o)
 {
+    // Writing to a plyn that has ended must not kill the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     // Close-on-exec: a plyn holding the other ends of its own pipes would
     // never see the end of its input, nor a reader that has gone.
     int in[2];
@@ -149,8 +152,11 @@ Session::Session(const std::vector<std::string>& args, const RunOptions& o)
     if (o.terminal && !o.stdinIsPipe) {
         Type(o.stdinData);
     } else if (!o.stdinData.empty()) {
+        // A plyn that has already ended (usage, a refused file) leaves its
+        // input unread: not an error for the test.
         const std::string& d = o.stdinData;
-        if (write(stdinW_, d.data(), d.size()) != static_cast<ssize_t>(d.size()))
+        const ssize_t w = write(stdinW_, d.data(), d.size());
+        if (w != static_cast<ssize_t>(d.size()) && !(w < 0 && errno == EPIPE))
             throw std::runtime_error("stdin write");
     }
     if (!o.terminal && !o.keepStdinOpen)
