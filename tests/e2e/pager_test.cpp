@@ -267,15 +267,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindName, testing::ValuesIn(NameCases),
 
 TEST(FindName, ProcessSubstitution)
 {
-    // The shell hands over /dev/fd/63 or the like; plyn sees it upper-cased.
-    RunOptions o;
-    o.program = "/bin/bash";
-    // /K: the screen can show before the end of the pipe is seen.
-    Session s({"-c", "exec '" + PlynPath() + "' <(printf 'one\\r\\ntwo\\r\\n') yn /D /K"}, o);
-    ASSERT_TRUE(s.WaitFor(Banner() + Paged({"one", "two"}))) << s.Output();
-    s.Type("y");
-    EXPECT_EQ(s.Wait(), 1);
-    EXPECT_EQ(s.Output(), Banner() + Paged({"one", "two"}) + "Y" + Crlf);
+    const std::string plyn = "'" + PlynPath() + "'";
+    for (const std::string& script : {
+             // The shell hands over /dev/fd/63 or the like.
+             "exec " + plyn + " <(printf 'one\\r\\ntwo\\r\\n') yn /D /K",
+             // Typed upper-case, as a DOS user would.
+             "exec 3< <(printf 'one\\r\\ntwo\\r\\n'); exec " + plyn + " /DEV/FD/3 yn /D /K",
+         }) {
+        RunOptions o;
+        o.program = "/bin/bash";
+        // /K: the screen can show before the end of the pipe is seen.
+        Session s({"-c", script}, o);
+        ASSERT_TRUE(s.WaitFor(Banner() + Paged({"one", "two"}))) << script << "\n" << s.Output();
+        s.Type("y");
+        EXPECT_EQ(s.Wait(), 1) << script;
+        EXPECT_EQ(s.Output(), Banner() + Paged({"one", "two"}) + "Y" + Crlf) << script;
+    }
 }
 
 TEST(FindName, UnreadableFile)
