@@ -182,8 +182,9 @@ TEST(PageWithoutTerminal, EveryByteShowsWithoutControlCodes)
         // Only CR, LF, BS and BEL act; no C1 control in UTF-8 either.
         EXPECT_TRUE(b >= 32 || b == 13 || b == 10 || b == 8 || b == 7) << "byte " << int(b) << " at " << i;
         EXPECT_NE(b, 127) << "at " << i;
-        if (b == 0xC2 && i + 1 < shown.size())
+        if (b == 0xC2 && i + 1 < shown.size()) {
             EXPECT_FALSE(static_cast<unsigned char>(shown[i + 1]) < 0xA0) << "C1 control at " << i;
+        }
     }
     EXPECT_NE(shown.find("\u263A\u263B"), std::string::npos);  // codes 1 and 2 as faces
 }
