@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev dosbox mandoc dpkg-dev zip)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev dosbox python3 mandoc dpkg-dev locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
