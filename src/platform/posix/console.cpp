@@ -13,6 +13,7 @@
 #include "front/run_state.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
+#include "platform/posix/keyboard.h"
 #include "platform/posix/render.h"
 #include "platform/posix/speaker.h"
 
@@ -213,6 +214,7 @@ void ExitNow(int code)
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
     RestoreTerminal();
+    KeyboardLeaveUnused();
     _exit(code);
 }
 

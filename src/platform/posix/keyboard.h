@@ -7,3 +7,8 @@
 // beyond the room kept for type-ahead are dropped, as a full PC keyboard
 // buffer drops keys, but still checked for Ctrl-C.
 bool KeyboardTakeTypeAhead();
+
+// Without a terminal, leaves the input just after the last key used: what
+// was read ahead goes back for the next program. Safe inside a signal
+// handler; called on the way out.
+void KeyboardLeaveUnused();
