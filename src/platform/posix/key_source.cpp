@@ -1,0 +1,321 @@
+// Key bytes from the terminal or, with none, from standard input; without a
+// terminal only the bytes of the keys used are taken from the input.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "front/run_state.h"
+#include "platform/platform.h"
+#include "platform/posix/console_state.h"
+#include "platform/posix/key_source.h"
+#include "platform/posix/keyboard.h"
+
+namespace {
+
+// Without a terminal, bytes after the last key used belong to the next
+// program on the same input. A pipe is looked at without being emptied (a
+// tee into a private pipe) and only the used bytes are taken out; a file is
+// read a block at a time and the offset moved back to the last key used;
+// anything else is read a byte at a time.
+enum class Source : uint8_t { Unknown, Terminal, Pipe, File, Bytes };
+
+Source From = Source::Unknown;
+uint8_t Buf[4096];
+uint32_t Head;  // Buf[Head, Head + Len): read but not yet used
+uint32_t Len;
+// Pipe: used bytes still at the front of the pipe, and how many of the
+// unused ones at Buf[Head] have already been taken out of it.
+volatile sig_atomic_t Owed;
+uint32_t Ahead;
+int Peek[2] = {-1, -1};
+// File: bytes read past the last one used.
+volatile sig_atomic_t Unread;
+
+Source FindSource()
+{
+    if (Console.KeyIsTty)
+        return Source::Terminal;
+    struct stat st;
+    if (fstat(Console.KeyFd, &st) != 0)
+        return Source::Bytes;
+    if (S_ISFIFO(st.st_mode)) {
+        // A packet pipe drops the rest of a packet at a short read.
+        const int flags = fcntl(Console.KeyFd, F_GETFL);
+        if (flags < 0 || (flags & O_DIRECT) != 0)
+            return Source::Bytes;
+        if (pipe2(Peek, O_CLOEXEC | O_NONBLOCK) != 0)
+            return Source::Bytes;
+        return Source::Pipe;
+    }
+    if (S_ISREG(st.st_mode) && lseek(Console.KeyFd, 0, SEEK_CUR) >= 0)
+        return Source::File;
+    return Source::Bytes;
+}
+
+// Keeps the signals that end the program away while the counts and the
+// input disagree.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+void Compact()
+{
+    if (Head == 0)
+        return;
+    memmove(Buf, Buf + Head, Len);
+    Head = 0;
+}
+
+// Takes n bytes off the front of the pipe. Never waits: bytes another
+// reader took are not waited for. Safe inside a signal handler.
+void TakeFromPipe(uint32_t n)
+{
+    uint8_t sink[512];
+    while (n > 0) {
+        pollfd pfd{Console.KeyFd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (pfd.revents & POLLIN) == 0)
+            return;
+        const ssize_t got = read(Console.KeyFd, sink, n < sizeof sink ? n : sizeof sink);
+        if (got > 0)
+            n -= static_cast<uint32_t>(got);
+        else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+            return;
+    }
+}
+
+// Copies what the pipe holds beyond the bytes already here. False when
+// there is nothing new. Ends the program at the end of input.
+bool PeekPipe()
+{
+    ssize_t copied;
+    uint32_t known;
+    {
+        const SignalsHeld held;
+        TakeFromPipe(static_cast<uint32_t>(Owed));  // tee copies from the front
+        Owed = 0;
+        Compact();
+        known = Len - Ahead;
+        copied = tee(Console.KeyFd, Peek[1], sizeof Buf - Ahead, SPLICE_F_NONBLOCK);
+        if (copied > 0) {
+            // The copy starts with the known bytes again; reading it in over
+            // them leaves them as they are.
+            uint32_t in = 0;
+            while (in < static_cast<uint32_t>(copied)) {
+                const ssize_t got = read(Peek[0], Buf + Ahead + in, static_cast<size_t>(copied) - in);
+                if (got > 0)
+                    in += static_cast<uint32_t>(got);
+                else if (got < 0 && errno == EINTR)
+                    continue;
+                else
+                    break;
+            }
+            copied = in;
+            if (in > known)
+                Len = Ahead + in;
+        } else if (copied < 0 && errno != EAGAIN) {
+            // No tee here: take the bytes held and go on a byte at a time.
+            TakeFromPipe(known);
+            Ahead = Len;
+            From = Source::Bytes;
+            return false;
+        }
+    }
+    if (copied > static_cast<ssize_t>(known))
+        return true;
+    if (copied == 0 && known == 0)
+        ExitWith(ExitError);  // end of input
+    return false;
+}
+
+// Nothing new in the pipe: the bytes held are taken out of it, or it would
+// poll as ready for ever. At the end of input they stay for the next reader.
+void BeforePipeWait()
+{
+    const uint32_t known = Len - Ahead;
+    if (known == 0)
+        return;
+    pollfd pfd{Console.KeyFd, POLLIN, 0};
+    if (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLHUP) != 0)
+        ExitWith(ExitError);
+    const SignalsHeld held;
+    TakeFromPipe(known);
+    Ahead = Len;
+}
+
+void ReadFileBlock()
+{
+    ssize_t got;
+    {
+        const SignalsHeld held;
+        Compact();
+        do
+            got = read(Console.KeyFd, Buf + Len, sizeof Buf - Len);
+        while (got < 0 && errno == EINTR);
+        if (got > 0) {
+            Len += static_cast<uint32_t>(got);
+            Unread = Unread + static_cast<sig_atomic_t>(got);
+        }
+    }
+    if (got <= 0)
+        ExitWith(ExitError);  // end of input or read error
+}
+
+// One read into to: the bytes read, or 0 when it is to be tried again. End
+// of input, a hang-up or a read error ends the program.
+uint32_t ReadSome(uint8_t* to, size_t n)
+{
+    const ssize_t got = read(Console.KeyFd, to, n);
+    if (got > 0)
+        return static_cast<uint32_t>(got);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return 0;
+    ExitWith(ExitError);
+}
+
+} // namespace
+
+void OpenKeySource()
+{
+    if (From == Source::Unknown)
+        From = FindSource();
+}
+
+const uint8_t* HeldKeyBytes()
+{
+    return Buf + Head;
+}
+
+uint32_t HeldKeyCount()
+{
+    return Len;
+}
+
+bool ReadMoreKeyBytes(int timeoutMs)
+{
+    for (;;) {
+        if (From == Source::File) {
+            ReadFileBlock();
+            return true;
+        }
+        if (From == Source::Pipe) {
+            if (PeekPipe())
+                return true;
+            if (From == Source::Pipe)
+                BeforePipeWait();
+        }
+        pollfd pfd{Console.KeyFd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return false;
+        if (From == Source::Pipe)
+            continue;
+        Compact();
+        const size_t room = From == Source::Terminal ? KeyWindow - Len : 1;
+        const uint32_t got = ReadSome(Buf + Len, room);
+        if (got > 0) {
+            Len += got;
+            return true;
+        }
+    }
+}
+
+bool TakeReadyKeyBytes()
+{
+    switch (From) {
+    case Source::Pipe:
+        return PeekPipe();
+    case Source::File:
+        ReadFileBlock();
+        return true;
+    case Source::Bytes: {
+#if defined(RWF_NOWAIT)
+        Compact();
+        iovec v{Buf + Len, 1};
+        if (preadv2(Console.KeyFd, &v, 1, -1, RWF_NOWAIT) == 1) {
+            ++Len;
+            return true;
+        }
+#endif
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void UseKeyBytes(uint32_t n)
+{
+    Head += n;
+    Len -= n;
+    if (From == Source::Pipe) {
+        const uint32_t gone = n < Ahead ? n : Ahead;
+        Ahead -= gone;
+        Owed = Owed + static_cast<sig_atomic_t>(n - gone);
+    } else if (From == Source::File) {
+        Unread = Unread - static_cast<sig_atomic_t>(n);
+    }
+}
+
+void DropTerminalKeys()
+{
+    tcflush(Console.KeyFd, TCIFLUSH);
+    Head = 0;
+    Len = 0;
+}
+
+bool KeyboardTakeTypeAhead()
+{
+    if (!Console.KeyIsTty)
+        return false;
+    bool ctrlC = false;
+    for (;;) {
+        pollfd pfd{Console.KeyFd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return ctrlC;
+        Compact();
+        uint8_t spill[64];
+        const uint32_t room = KeyWindow - Len;
+        uint8_t* const to = room > 0 ? Buf + Len : spill;
+        const uint32_t got = ReadSome(to, room > 0 ? room : sizeof spill);
+        if (got == 0)
+            continue;
+        if (memchr(to, 3, got) != nullptr)
+            ctrlC = true;
+        if (room > 0)
+            Len += got;
+    }
+}
+
+void KeyboardLeaveUnused()
+{
+    if (From == Source::Pipe)
+        TakeFromPipe(static_cast<uint32_t>(Owed));
+    else if (From == Source::File && Unread > 0)
+        lseek(Console.KeyFd, -static_cast<off_t>(Unread), SEEK_CUR);
+}
