@@ -111,7 +111,51 @@ int ReaderAtEnd(LineReader& r, bool& atEnd)
     return 0;
 }
 
-int ReaderReadLine(LineReader& r, Text80& line)
+#if defined(PLYN_VECTOR_SCAN)
+namespace {
+
+// The usual line, its stop within 80 and its CR LF both buffered: one pass,
+// one fixed-size copy. False leaves r untouched for the general way.
+inline bool ReadShortLine(LineReader& r, Text80& line)
+{
+    constexpr uint32_t Look = 96;  // 80 characters, the stop and the LF, in whole lanes
+    if (r.End - r.Pos < Look)
+        return false;
+    const uint8_t* p = r.Buf + r.Pos;
+    uint32_t stop = Look;
+    for (uint32_t i = 0; i < Look; i += 16) {
+        const Halves h = Stops(p + i);
+        if (h[0] != 0) {
+            stop = i + static_cast<uint32_t>(__builtin_ctzll(h[0])) / 8;
+            break;
+        }
+        if (h[1] != 0) {
+            stop = i + 8 + static_cast<uint32_t>(__builtin_ctzll(h[1])) / 8;
+            break;
+        }
+    }
+    if (stop > sizeof line.Ch)
+        return false;
+    __builtin_memcpy(line.Ch, p, sizeof line.Ch);
+    line.Len = static_cast<uint8_t>(stop);
+    if (p[stop] == CodeSub) {
+        r.Pos += stop;  // SUB ends the file and stays
+        return true;
+    }
+    r.Pos += stop + 1 + (p[stop + 1] == CodeLf ? 1 : 0);
+    return true;
+}
+
+} // namespace
+#endif
+
+namespace {
+
+// Any line, wherever its stop and its CR LF fall.
+#if defined(PLYN_VECTOR_SCAN)
+__attribute__((noinline))  // so the short case saves no registers
+#endif
+int ReadAnyLine(LineReader& r, Text80& line)
 {
     line.Len = 0;
     // Keep up to 80 characters before the stop, looking no further.
@@ -146,4 +190,15 @@ int ReaderReadLine(LineReader& r, Text80& line)
     if (r.Pos < r.End && r.Buf[r.Pos] == CodeLf)
         ++r.Pos;
     return 0;
+}
+
+} // namespace
+
+int ReaderReadLine(LineReader& r, Text80& line)
+{
+#if defined(PLYN_VECTOR_SCAN)
+    if (ReadShortLine(r, line))
+        return 0;
+#endif
+    return ReadAnyLine(r, line);
 }

@@ -163,6 +163,23 @@ void WriteAll(const uint8_t* p, size_t n)
     }
 }
 
+// Output larger than the room left, a chunk at a time; apart from
+// ConWriteBytes so its usual case needs no registers saved.
+__attribute__((noinline)) void WriteInChunks(const uint8_t* p, uint32_t n)
+{
+    while (n > 0) {
+        const auto room = static_cast<uint32_t>((sizeof OutBuf - OutLen) / MaxRenderedBytes);
+        if (room == 0) {
+            FlushOutput();
+            continue;
+        }
+        const uint32_t take = n < room ? n : room;
+        OutLen += RenderCp437(p, take, Console.Utf8, OutBuf + OutLen);
+        p += take;
+        n -= take;
+    }
+}
+
 } // namespace
 
 void StartConsole()
@@ -228,18 +245,12 @@ void FlushOutput()
 
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
-    // A chunk at a time, rendered straight into the buffer.
-    while (n > 0) {
-        const auto room = static_cast<uint32_t>((sizeof OutBuf - OutLen) / MaxRenderedBytes);
-        if (room == 0) {
-            FlushOutput();
-            continue;
-        }
-        const uint32_t take = n < room ? n : room;
-        OutLen += RenderCp437(p, take, Console.Utf8, OutBuf + OutLen);
-        p += take;
-        n -= take;
+    // Rendered straight into the buffer when it fits, the usual case.
+    if (uint64_t{n} * MaxRenderedBytes <= sizeof OutBuf - OutLen) {
+        OutLen += RenderCp437(p, n, Console.Utf8, OutBuf + OutLen);
+        return;
     }
+    WriteInChunks(p, n);
 }
 
 void SetBreakCheck(bool on)

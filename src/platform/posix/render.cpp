@@ -8,23 +8,75 @@ namespace {
 typedef uint8_t Lanes __attribute__((vector_size(16)));
 typedef unsigned long long Halves __attribute__((vector_size(16)));
 
-// True when all 16 bytes at p are printable ASCII, 32 to 126.
+typedef int8_t SignedLanes __attribute__((vector_size(16)));
+
+// True when all 16 bytes at p are printable ASCII, 32 to 126: exactly those
+// become 33 to 127 by adding 1, the signed bytes above 32.
 inline bool Printable16(const uint8_t* p)
 {
     Lanes v;
     __builtin_memcpy(&v, p, sizeof v);
-    const auto bad = (v < 32) | (v > 126);
+    const auto good = reinterpret_cast<SignedLanes>(v + 1) > 32;
     Halves h;
-    __builtin_memcpy(&h, &bad, sizeof h);
-    return (h[0] | h[1]) == 0;
+    __builtin_memcpy(&h, &good, sizeof h);
+    return (h[0] & h[1]) == ~0ull;
 }
 #else
 inline bool Printable16(const uint8_t*) { return false; }
 #endif
 
-} // namespace
+constexpr uint64_t Ones = 0x0101010101010101u;
 
-uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
+// True when all 8 bytes at p are printable ASCII: no high bit, and adding 96
+// or 1 keeps it clear (below 32) or sets it (127). A carry out of a high byte
+// only spoils a result the high bit has already made false.
+inline bool Printable8(const uint8_t* p)
+{
+    uint64_t x;
+    __builtin_memcpy(&x, p, sizeof x);
+    return ((x | ~(x + 96 * Ones) | (x + Ones)) & (0x80 * Ones)) == 0;
+}
+
+// The codes that go out as they are.
+inline bool PassesAsIs(uint8_t c)
+{
+    return (c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7;
+}
+
+// A line of plain text, the usual case, as one pass of whole-word copies,
+// the last word overlapping the one before. False when some byte needs more.
+inline bool CopyPlain(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+    if (n >= 16) {
+        uint32_t i = 0;
+        for (; i + 16 < n; i += 16) {
+            if (!Printable16(in + i))
+                return false;
+            __builtin_memcpy(out + i, in + i, 16);
+        }
+        if (!Printable16(in + n - 16))
+            return false;
+        __builtin_memcpy(out + n - 16, in + n - 16, 16);
+        return true;
+    }
+    if (n >= 8) {
+        if (!Printable8(in) || !Printable8(in + n - 8))
+            return false;
+        __builtin_memcpy(out, in, 8);
+        __builtin_memcpy(out + n - 8, in + n - 8, 8);
+        return true;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!PassesAsIs(in[i]))
+            return false;
+        out[i] = in[i];
+    }
+    return true;
+}
+
+// Kept apart so the plain case needs no registers saved.
+__attribute__((noinline)) uint32_t RenderMixed(const uint8_t* in, uint32_t n, bool utf8,
+                                               uint8_t* out)
 {
     uint32_t o = 0;
     uint32_t i = 0;
@@ -33,7 +85,7 @@ uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
         __builtin_memcpy(out + o, in + i, 16);
     for (; i < n; ++i) {
         const uint8_t c = in[i];
-        if ((c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7)
+        if (PassesAsIs(c))
             out[o++] = c;
         else if (utf8)
             o += EncodeUtf8(Cp437Glyph(c), out + o);
@@ -41,4 +93,13 @@ uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
             out[o++] = '?';
     }
     return o;
+}
+
+} // namespace
+
+uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
+{
+    if (CopyPlain(in, n, out))
+        return n;
+    return RenderMixed(in, n, utf8, out);
 }
