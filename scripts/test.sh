@@ -26,18 +26,18 @@ fi
 jobs=$(nproc)
 
 echo "== build (g++) and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_TESTS=ON -DPLYN_DOS=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and test"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLYN_WERROR=ON \
-  -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF >/dev/null
+  -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^dos'
 
 echo "== clang build, tests and fuzz targets"
 CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
-  -DPLYN_DOS=OFF >/dev/null
+  -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
 cmake --build build-clang
 ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^dos'

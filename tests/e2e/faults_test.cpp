@@ -101,19 +101,6 @@ TEST(ClosedOutput, BrokenPipeEndsWith99)
     }
 }
 
-// In a forked child: becomes plyn with args.
-[[noreturn]] void ExecPlyn(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    const std::string path = PlynPath();
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-}
-
 // Runs PLYN with no terminal and standard descriptor fd closed (0 or 1);
 // the others are pipes. Returns the exit code and what reached stdout.
 Result RunWithClosed(int fd, const std::vector<std::string>& args, const std::string& keys,

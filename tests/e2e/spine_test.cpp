@@ -36,14 +36,7 @@ const char* const UsageScreen =
 Result RunIn(const std::string& dir, const std::vector<std::string>& args, const std::string& keys,
              const std::vector<std::string>& env = {})
 {
-    RunOptions o;
-    o.terminal = false;
-    o.stdinData = keys;
-    o.workDir = dir;
-    o.env = env;
-    Session s(args, o);
-    const int code = s.Wait();
-    return {code, s.Output()};
+    return RunNoTerminal(args, keys, env, dir);
 }
 
 // Fails unless out is what a terminal may safely receive: in UTF-8, valid

@@ -31,23 +31,6 @@ void SetCloexec(int fd)
     fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-[[noreturn]] void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
-{
-    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
-    if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0)
-        _exit(120);
-    for (const std::string& e : o.env)
-        putenv(strdup(e.c_str()));
-    std::vector<char*> argv;
-    const std::string path = o.program.empty() ? PlynPath() : o.program;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-}
-
 // Bytes the process has read so far, from /proc/PID/io.
 long long CharsRead(pid_t pid)
 {
@@ -75,6 +58,23 @@ bool WaitsForInput(pid_t pid)
 }
 
 } // namespace
+
+void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
+{
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0)
+        _exit(120);
+    for (const std::string& e : o.env)
+        putenv(strdup(e.c_str()));
+    std::vector<char*> argv;
+    const std::string path = o.program.empty() ? PlynPath() : o.program;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+}
 
 Session::Session(const std::vector<std::string>& args, const RunOptions& o)
 {
@@ -316,12 +316,13 @@ termios Session::ModesNow() const
 }
 
 Result RunNoTerminal(const std::vector<std::string>& args, const std::string& stdinData,
-                     const std::vector<std::string>& env)
+                     const std::vector<std::string>& env, const std::string& workDir)
 {
     RunOptions o;
     o.terminal = false;
     o.stdinData = stdinData;
     o.env = env;
+    o.workDir = workDir;
     Session s(args, o);
     const int code = s.Wait();
     return {code, s.Output()};

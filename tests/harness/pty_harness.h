@@ -84,9 +84,14 @@ struct Result {
     std::string output;
 };
 
-// Runs with no controlling terminal: keys from stdinData, text to stdout.
+// Runs with no controlling terminal: keys from stdinData, text to stdout;
+// in workDir when it is not empty.
 Result RunNoTerminal(const std::vector<std::string>& args, const std::string& stdinData = "",
-                     const std::vector<std::string>& env = {});
+                     const std::vector<std::string>& env = {}, const std::string& workDir = "");
+
+// In a forked child: becomes plyn (or options.program) with args, as a shell
+// would start it.
+[[noreturn]] void ExecPlyn(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // The banner as plyn writes it, CR LF line ends and the empty row included.
 std::string Banner();
