@@ -22,13 +22,6 @@ void StoreText(Text80& dst, const char* zstr)
     StoreText(dst, reinterpret_cast<const uint8_t*>(zstr), n);
 }
 
-Text80 TextOf(const char* zstr)
-{
-    Text80 t;
-    StoreText(t, zstr);
-    return t;
-}
-
 void Append(Text255& dst, const uint8_t* src, uint32_t n)
 {
     for (uint32_t i = 0; i < n && dst.Len < sizeof dst.Ch; ++i)

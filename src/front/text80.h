@@ -20,7 +20,6 @@ struct Text255 {
 void StoreText(Text80& dst, const uint8_t* src, uint32_t n);
 void StoreText(Text80& dst, const Text255& src);
 void StoreText(Text80& dst, const char* zstr);
-Text80 TextOf(const char* zstr);
 
 // Appends whatever fits in 255 characters.
 void Append(Text255& dst, const uint8_t* src, uint32_t n);
