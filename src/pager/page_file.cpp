@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint32_t PauseRow = 25;
-
 [[noreturn]] void ReadError()
 {
     ConWrite("Error reading ");
@@ -42,6 +40,7 @@ void PageFile()
     if (OpenText(RunState.FileName) != 0)
         ReadError();
     RunState.LineCount = 1;
+    uint32_t pauseRow = PageLength() + 1;
     for (;;) {
         if (FileEnded()) {
             if (const int err = CloseText())
@@ -50,8 +49,10 @@ void PageFile()
             ExitWith(static_cast<uint8_t>(KeyPos(RunState.Key, RunState.KeyList)));
         }
         ConWriteLn();
-        if (RunState.LineCount == PauseRow)
+        if (RunState.LineCount == pauseRow) {
             Pause();
+            pauseRow = PageLength() + 1;
+        }
         ++RunState.LineCount;
         if (ReadLine80(RunState.DisplayString) != 0)
             ReadError();

@@ -294,6 +294,11 @@ void Sound(uint32_t hz)
     fake::Record(EventKind::Sound, hz);
 }
 
+uint32_t PageLength()
+{
+    return 24;
+}
+
 void NoSound()
 {
     fake::Record(EventKind::NoSound, 0);

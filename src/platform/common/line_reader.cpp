@@ -59,8 +59,9 @@ constexpr Word HasZeroByte(Word x)
 } // namespace
 
 void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&), void* ctx,
-                 uint8_t* buf, uint32_t cap)
+                 uint8_t* buf, uint32_t cap, TextRules rules)
 {
+    r.Rules = rules;
     r.Fill = fill;
     r.Ctx = ctx;
     r.Buf = buf;

@@ -11,6 +11,11 @@ constexpr uint8_t CodeCr = 13;
 constexpr uint8_t CodeLf = 10;
 constexpr uint8_t CodeSub = 26;
 
+// Dos: lines end at CR (one LF after it is part of the line end). Native:
+// LF, CR LF and CR each end a line, and a line that is valid UTF-8 is
+// decoded to code page 437.
+enum class TextRules : uint8_t { Dos, Native };
+
 struct LineReader {
     // Reads up to cap bytes into buf; stores the count in got (0 at the
     // physical end). Returns 0, or nonzero on failure.
@@ -21,10 +26,11 @@ struct LineReader {
     uint32_t Pos;
     uint32_t End;
     bool Eof;
+    TextRules Rules;
 };
 
 void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&), void* ctx,
-                 uint8_t* buf, uint32_t cap);
+                 uint8_t* buf, uint32_t cap, TextRules rules = TextRules::Dos);
 
 // True at the physical end and when the next character is SUB. Returns 0 or
 // the error number of a failed read.

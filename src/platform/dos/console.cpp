@@ -216,6 +216,11 @@ void Sound(uint32_t hz)
     OutPort(0x61, InPort(0x61) | 3);
 }
 
+uint32_t PageLength()
+{
+    return 24;
+}
+
 void NoSound()
 {
     OutPort(0x61, InPort(0x61) & 0xFC);

@@ -261,6 +261,11 @@ void SetBreakCheck(bool on)
     ApplyModes();
 }
 
+uint32_t PageLength()
+{
+    return 24;
+}
+
 void ExitWith(uint8_t code)
 {
     FlushOutput();
