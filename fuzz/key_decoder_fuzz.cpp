@@ -11,7 +11,7 @@
 
 #include "fuzz_check.h"
 #include "key_feed.h"
-#include "platform/posix/cp437.h"
+#include "platform/common/cp437.h"
 #include "platform/posix/key_decoder.h"
 
 namespace {

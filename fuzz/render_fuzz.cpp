@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "fuzz_check.h"
-#include "platform/posix/cp437.h"
+#include "platform/common/cp437.h"
 #include "platform/posix/render.h"
 
 namespace {

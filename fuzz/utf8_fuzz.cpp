@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fuzz_check.h"
-#include "platform/posix/cp437.h"
+#include "platform/common/cp437.h"
 
 namespace {
 

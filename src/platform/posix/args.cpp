@@ -8,7 +8,7 @@
 
 #include "platform/common/command_words.h"
 #include "platform/platform.h"
-#include "platform/posix/cp437.h"
+#include "platform/common/cp437.h"
 #include "platform/posix/posix_start.h"
 
 namespace {

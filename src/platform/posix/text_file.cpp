@@ -9,7 +9,7 @@
 #include "platform/common/line_reader.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
-#include "platform/posix/cp437.h"
+#include "platform/common/cp437.h"
 #include "platform/posix/file_io.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/path_match.h"

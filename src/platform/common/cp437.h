@@ -1,4 +1,4 @@
-// Code page 437, the PC character set, and its bridge to UTF-8.
+// Code page 437, the PC character set, and its bridge to Unicode and UTF-8.
 #pragma once
 
 #include <stdint.h>
