@@ -149,7 +149,7 @@ extern "C" [[noreturn]] void DosMain()
     for (uint32_t i = 0; i < len && i < 80; ++i)
         path[i] = static_cast<char>(tail[start + i]);
     path[len < 80 ? len : 80] = 0;
-    uint8_t childTail[128];
+    uint8_t childTail[1 + 127 + 1];  // count, text, CR
     const uint32_t n = tailLen - pos;
     childTail[0] = static_cast<uint8_t>(n);
     for (uint32_t i = 0; i < n; ++i)
