@@ -197,6 +197,9 @@ void FlushKeyboard()
 {
     Regs r{0x0C00, 0, 0, 0};
     Int21(r);
+    // A break typed ahead went with its mark in the buffer; one that comes
+    // after the flush leaves its mark for ReadKey.
+    BreakFlag = 0;
 }
 
 void Sound(uint32_t hz)
