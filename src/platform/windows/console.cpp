@@ -196,6 +196,8 @@ void StartConsole()
             CloseHandle(out);
         Console.TextOut = GetStdHandle(STD_OUTPUT_HANDLE);
     }
+    // A parent that ignored Ctrl-C passed that on; PLYN wants to see it.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
