@@ -76,6 +76,11 @@ KEYS = {
     "SHIFT": (0x10, 0x2A, 0, SHIFT),
     "EURO": (0x45, 0x12, 0x20AC, LCTRL | LALT),  # AltGr-E: no code page 437 code
     "A_UMLAUT": (0xDE, 0x28, 0xE4, 0),
+    "HIGH_SURROGATE": (0, 0, 0xD83D, 0),  # a character beyond U+FFFF comes in two
+    "LOW_SURROGATE": (0, 0, 0xDE00, 0),
+    "NOTHING": (0, 0, 0, 0),
+    "F24": (0x87, 0x76, 0, 0),
+    "WIN": (0x5B, 0x5B, 0, ENHANCED),
 }
 
 
@@ -157,8 +162,13 @@ def front_cases():
              BANNER + ["Grüße ? ? ??"], (4, 0), [("wait", "Gr"), ("key", "n")]),
         Case("long_command_line", ' "Go?" ' + "x" * 32000 + " yn", 1, BANNER + ["Go?"], (4, 0),
              go_then([("key", "y")])),
-        Case("redirected_through_cmd", None, 2, None, None,
+        # Text reaches the console, and keys come from it, whatever the
+        # standard handles are.
+        Case("redirected_through_cmd", None, 2, BANNER + ["Shown?"], (4, 0),
              [("wait", "Shown?"), ("key", "n")], cmd='cmd /c {plyn} "Shown?" yn > NUL'),
+        Case("input_redirected_through_cmd", None, 1, BANNER + ["Go?"], (4, 0),
+             go_then([("key", "y")]), cmd='cmd /c {plyn} "Go?" yn < keys.txt',
+             files={"keys.txt": b"nnnn\r\n"}),
         Case("errorlevel_ladder", None, 0, None, None,
              [("wait", "Pick?"), ("key", "c")], cmd="cmd /c ladder.bat",
              files={"ladder.bat": b"@echo off\r\n{plyn} \"Pick?\" abc\r\n"
@@ -199,6 +209,10 @@ def prompt_cases():
         # Ctrl-Up 141, Alt-X 45 (-).
         Case("modified_keys", ' "Go?" T^h' + cp437(b"\x85\x86\x8d") + "-", 0, None, None,
              go_then([("key", k) for k in ["SHIFT_F1"]])),
+        # Records that are no PC keystroke give nothing, not even '?'.
+        Case("odd_records_dropped", ' "Go?" ?y /D', 2, BANNER + ["Go?Y"], (4, 0),
+             go_then([("key", k) for k in ["HIGH_SURROGATE", "LOW_SURROGATE", "NOTHING",
+                                           "F24", "WIN", "y"]])),
         Case("no_code_dropped", ' "Go?" \u00e4y /D', 1, BANNER + ["Go?ä"], (4, 0),
              go_then([("key", "EURO"), ("key", "SHIFT"), ("key", "A_UMLAUT")])),
     ]
@@ -216,6 +230,17 @@ def expand_modified(cases):
             out.append(Case(f"modified_{k.lower()}", c.args, i, BANNER + ["Go?"], (4, 0),
                             go_then([("key", k)])))
     return out
+
+
+def random_bytes(n):
+    import random
+    rng = random.Random(11)
+    data = bytearray(rng.randrange(256) for _ in range(n))
+    # Line ends only every 50 bytes (40 lines, one pause); no SUB.
+    data = bytearray(b if b not in (10, 13, 26) else 32 for b in data)
+    for i in range(48, n, 50):
+        data[i:i + 2] = b"\r\n"
+    return bytes(data)
 
 
 def cp437(codes):
@@ -259,6 +284,10 @@ def pager_cases():
         Case("escape_sequences_inert", " esc.txt y", 1,
              BANNER + ["", "\u2190[2J\u2190[31mRed"], (5, 0), [("wait", "Red"), ("key", "y")],
              files={"esc.txt": b"\x1b[2J\x1b[31mRed"}, vt=True),
+        # Any bytes: shown as glyphs or decoded, never a crash or a hang.
+        Case("random_bytes", " random.bin y", 1, None, None,
+             [("wait", MORE), ("key", "SPACE"), ("wait", "The end"), ("key", "y")],
+             files={"random.bin": random_bytes(2000) + b"The end"}),
         Case("missing_file", " nothere.txt y", 99,
              BANNER + ["Error reading NOTHERE.TXT Program abort..."], (4, 0)),
         Case("directory_refused", " sub y", 99,
@@ -266,8 +295,21 @@ def pager_cases():
     ]
 
 
+def short_cases():
+    """On a window of 24 rows a page holds 23 lines, so none scrolls away."""
+    rows, cursor = paged(25, page=23), None
+    screen = rows[-24:]
+    return [
+        Case("page_of_23_lines", " l25.txt y", 1, screen, (23, 0),
+             [("wait", MORE), ("key", "SPACE"), ("wait", "Line 25"), ("key", "y")],
+             files={"L25.TXT": crlf_file(lines(25))}),
+    ]
+
+
 GROUPS = {"front": front_cases, "prompt": lambda: expand_modified(prompt_cases()),
-          "pager": pager_cases}
+          "pager": pager_cases, "short": short_cases}
+# Rows of the terminal (and of wine's console window) per group.
+GROUP_ROWS = {"short": 24}
 
 
 def hex16(s):
@@ -331,10 +373,10 @@ def read_results(folder):
     return results
 
 
-def run_wine(driver, folder, env):
-    """The driver on a pseudo-terminal of 80 by 25: wine's console needs one."""
+def run_wine(driver, folder, env, rows):
+    """The driver on a pseudo-terminal of 80 columns: wine's console needs one."""
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, COLS, 0, 0))
     def own_terminal():
         # A controlling terminal: wine turns a typed Ctrl-C (SIGINT) into a
         # control event.
@@ -369,11 +411,11 @@ def run_wine(driver, folder, env):
     return True
 
 
-def expected_rows(rows):
-    return (rows or []) + [""] * (ROWS - len(rows or []))
+def expected_rows(rows, height):
+    return (rows or []) + [""] * (height - len(rows or []))
 
 
-def check(c, r, folder):
+def check(c, r, height):
     problems = list(r.get("fail", []))
     if c.name == "errorlevel_ladder":
         if not any(row.strip() == "got c" for row in r["rows"]):
@@ -381,7 +423,7 @@ def check(c, r, folder):
         return problems
     if r.get("exit") != c.code and c.code != 0:
         problems.append(f"exit {r.get('exit')}, expected {c.code}")
-    if c.rows is not None and r["rows"] != expected_rows(c.rows):
+    if c.rows is not None and r["rows"] != expected_rows(c.rows, height):
         problems.append("screen:\n" + "\n".join(f"  |{x}" for x in r["rows"] if x) +
                         "\nexpected:\n" + "\n".join(f"  |{x}" for x in c.rows))
     if c.cursor is not None and r.get("cursor") != c.cursor:
@@ -431,14 +473,15 @@ def main():
             with open(path, "wb") as f:
                 f.write(data.replace(b"{plyn}", plyn.encode()))
     write_cases(cases, plyn, folder)
-    if not run_wine(win_path(os.path.join(win_dir, "WINTEST.EXE")), folder, env):
+    height = GROUP_ROWS.get(args.group, ROWS)
+    if not run_wine(win_path(os.path.join(win_dir, "WINTEST.EXE")), folder, env, height):
         print("wine did not finish")
         return 1
     results = read_results(folder)
     failed = 0
     for c in cases:
         r = results.get(c.name)
-        problems = ["no result"] if r is None else check(c, r, folder)
+        problems = ["no result"] if r is None else check(c, r, height)
         print(f"{'ok  ' if not problems else 'FAIL'} {args.group}.{c.name}")
         for p in problems:
             print("     " + p)
