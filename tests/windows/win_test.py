@@ -24,6 +24,9 @@ import fcntl
 import time
 from dataclasses import dataclass, field
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from plyn_screens import BANNER, COLS, MORE, ROWS, USAGE, crlf_file, lines, paged, scrolled  # noqa: E402
+
 SKIP = 77
 # The line reader's native rules (LF, CR LF and CR end a line; UTF-8 lines
 # decoded) are built on another branch; the cases that need them run once
@@ -31,29 +34,6 @@ SKIP = 77
 NATIVE_TEXT_RULES = False
 WINE_TIMEOUT = 240
 
-BANNER = [
-    "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.",
-    "Version 1.35         Written and kept by the PLYN project",
-    "",
-]
-USAGE = [
-    'Syntax is:  PLYN [filename.ext | "Display String"]  KeyList  [/D] [/K] [/B]',
-    "",
-    "  Examples:   PLYN readme.txt ny    - Displays readme.txt and waits",
-    "                                      for [N,n,Y,y] keypress.",
-    "",
-    '              PLYN "Continue?" ny   - Displays Continue? and waits',
-    "                                      for [N,n,Y,y] keypress.",
-    "",
-    " The inclusion of the /D switch will display the key pressed.",
-    " The inclusion of the /K switch will supress keystroke buffer flushes.",
-    " The inclusion of the /B switch will cause a beep upon a bad keystroke",
-    "",
-    " ERRORLEVEL is set to 1..MaxKeys starting from left to right",
-    " ERRORLEVEL is set to 99 on an error or Ctrl-C/Ctrl-Break",
-]
-MORE = "More... Press any key"
-ROWS, COLS = 25, 80
 
 # Console key records: virtual key, Windows scan code, character, modifiers.
 SHIFT, LCTRL, LALT, ENHANCED = 0x10, 0x08, 0x02, 0x100
@@ -108,24 +88,6 @@ class Case:
     left: bytes = None             # expected keys left in the input
     vt: bool = False               # the console's escape sequences on at the start
     native: bool = False           # needs the native text rules
-
-
-def lines(n):
-    return [f"Line {i:02d}" for i in range(1, n + 1)]
-
-
-def paged(n, page=24):
-    out = BANNER + [""]
-    for i, row in enumerate(lines(n), start=1):
-        if i > 1 and (i - 1) % page == 0:
-            out.append(MORE)
-        out.append(row)
-    return out + [""]
-
-
-def scrolled(out):
-    screen = out[-ROWS:]
-    return screen, (len(screen) - 1, 0)
 
 
 def stream(rows, tail):
@@ -248,10 +210,6 @@ def cp437(codes):
     return codes.decode("cp437")
 
 
-def crlf_file(rows):
-    return "".join(r + "\r\n" for r in rows).encode("cp437")
-
-
 def pager_cases():
     return [
         Case("one_line_echo", " hello.txt y /D", 1, BANNER + ["", "helloY"], (5, 0),
@@ -297,10 +255,8 @@ def pager_cases():
 
 def short_cases():
     """On a window of 24 rows a page holds 23 lines, so none scrolls away."""
-    rows, cursor = paged(25, page=23), None
-    screen = rows[-24:]
     return [
-        Case("page_of_23_lines", " l25.txt y", 1, screen, (23, 0),
+        Case("page_of_23_lines", " l25.txt y", 1, *scrolled(paged(25, page=23), rows=24),
              [("wait", MORE), ("key", "SPACE"), ("wait", "Line 25"), ("key", "y")],
              files={"L25.TXT": crlf_file(lines(25))}),
     ]
