@@ -101,20 +101,28 @@ void ClearScreen()
     FlushConsoleInputBuffer(In);
 }
 
-// The rows of the window, each without its trailing blanks.
+// Row y of the screen buffer, without its trailing blanks; its length.
+DWORD ReadRow(const CONSOLE_SCREEN_BUFFER_INFO& info, SHORT y, wchar_t (&row)[1024])
+{
+    DWORD width = static_cast<DWORD>(info.dwSize.X);
+    if (width >= 1024)
+        width = 1023;
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(Out, row, width, COORD{0, y}, &got);
+    while (got > 0 && row[got - 1] == L' ')
+        --got;
+    row[got] = 0;
+    return got;
+}
+
 bool ScreenHas(const wchar_t* text)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
     GetConsoleScreenBufferInfo(Out, &info);
     static wchar_t row[1024];
-    const DWORD width = static_cast<DWORD>(info.dwSize.X);
-    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
-        DWORD got = 0;
-        ReadConsoleOutputCharacterW(Out, row, width, COORD{0, y}, &got);
-        row[got] = 0;
-        if (wcsstr(row, text) != nullptr)
+    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y)
+        if (ReadRow(info, y, row) > 0 && wcsstr(row, text) != nullptr)
             return true;
-    }
     return false;
 }
 
@@ -239,12 +247,8 @@ void ReportScreen()
     CONSOLE_SCREEN_BUFFER_INFO info;
     GetConsoleScreenBufferInfo(Out, &info);
     static wchar_t row[1024];
-    const DWORD width = static_cast<DWORD>(info.dwSize.X);
     for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
-        DWORD got = 0;
-        ReadConsoleOutputCharacterW(Out, row, width, COORD{0, y}, &got);
-        while (got > 0 && row[got - 1] == L' ')
-            --got;
+        const DWORD got = ReadRow(info, y, row);
         fprintf(Results, "row ");
         PutWideHex(row, got);
         fprintf(Results, "\n");

@@ -15,7 +15,7 @@ uint8_t Tail[MaxTail];
 // At most one word for every two codes of the tail.
 uint32_t WordStart[MaxTail / 2 + 1];
 uint32_t WordLen[MaxTail / 2 + 1];
-uint32_t Words;
+TailWords Words{Tail, WordStart, WordLen, 0};
 Text80 ProgramPath;
 
 // As for arguments on POSIX: ASCII stays, a character with a code of 128 to
@@ -73,27 +73,15 @@ void StartArgs()
     uint32_t units = 0;
     while (tail[units] != 0)
         ++units;
-    const uint32_t n = Utf16ToCp437(tail, units, Tail, MaxTail);
-    uint32_t pos = 0, start = 0, len = 0;
-    while (NextWord(Tail, n, pos, start, len)) {
-        WordStart[Words] = start;
-        WordLen[Words] = len;
-        ++Words;
-    }
+    SplitTail(Words, Tail, Utf16ToCp437(tail, units, Tail, MaxTail));
 }
 
 uint32_t ArgCount()
 {
-    return Words;
+    return Words.Count;
 }
 
 Text80 ArgWord(uint32_t i)
 {
-    Text80 t;
-    t.Len = 0;
-    if (i == 0)
-        t = ProgramPath;
-    else if (i <= Words)
-        StoreText(t, Tail + WordStart[i - 1], WordLen[i - 1]);
-    return t;
+    return i == 0 ? ProgramPath : TailWord(Words, i);
 }
