@@ -10,7 +10,7 @@
 // Lines of cases.txt (texts as hex of UTF-16LE, data as hex of bytes):
 //   case NAME | cmd HEX | detach pipe|file HEX | ahead VK SCAN CHAR STATE
 //   wait HEX | key VK SCAN CHAR STATE [REPEAT] | ctrl_c | ctrl_break
-//   same_group | vt | type HEX | end
+//   same_group | vt | start | type HEX | end
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -164,6 +164,8 @@ INPUT_RECORD KeyRecord(bool down, WORD vk, WORD scan, wchar_t ch, DWORD state, W
 // PLYN writes its prompt, discards type-ahead and then reads. A key-up
 // record, which PLYN ignores, is gone once PLYN has passed the discard (or
 // read it), so a key written after that cannot be discarded by mistake.
+// Where PLYN still writes (a page after a pause), a wait for the text that
+// comes last must go first.
 void Settle()
 {
     const INPUT_RECORD probe = KeyRecord(false, VK_SHIFT, 0x2A, 0, 0, 1);
