@@ -28,6 +28,9 @@ import sys
 import tempfile
 from dataclasses import dataclass, field
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from plyn_screens import BANNER, USAGE, crlf_file, lines, paged, scrolled  # noqa: E402
+
 SKIP = 77
 DOSBOX_TIMEOUT = 60
 
@@ -43,29 +46,6 @@ KEYS = {
     "SPACE": 0x3920,
 }
 
-BANNER = [
-    "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.",
-    "Version 1.35         Written and kept by the PLYN project",
-    "",
-]
-USAGE = [
-    'Syntax is:  PLYN [filename.ext | "Display String"]  KeyList  [/D] [/K] [/B]',
-    "",
-    "  Examples:   PLYN readme.txt ny    - Displays readme.txt and waits",
-    "                                      for [N,n,Y,y] keypress.",
-    "",
-    '              PLYN "Continue?" ny   - Displays Continue? and waits',
-    "                                      for [N,n,Y,y] keypress.",
-    "",
-    " The inclusion of the /D switch will display the key pressed.",
-    " The inclusion of the /K switch will supress keystroke buffer flushes.",
-    " The inclusion of the /B switch will cause a beep upon a bad keystroke",
-    "",
-    " ERRORLEVEL is set to 1..MaxKeys starting from left to right",
-    " ERRORLEVEL is set to 99 on an error or Ctrl-C/Ctrl-Break",
-]
-MORE = "More... Press any key"
-ROWS, COLS = 25, 80
 TONE_US = 170000
 SPEAKER_ON = 3
 
@@ -100,32 +80,6 @@ class Case:
     attr: int = 0x07               # screen colour before the run
     new_row: int = None            # a row scrolled in: all of it in PLYN's colour
     redirect: bool = False         # standard output to a file
-
-
-def lines(n):
-    return [f"Line {i:02d}" for i in range(1, n + 1)]
-
-
-def crlf_file(rows):
-    return "".join(r + "\r\n" for r in rows).encode("cp437")
-
-
-def scrolled(out):
-    """The last 25 rows of everything written, and the cursor at the start
-    of the last one."""
-    screen = out[-ROWS:]
-    return screen, (len(screen) - 1, 0)
-
-
-def paged(n):
-    """All rows a file of n lines gives, pauses included, to the row after
-    the final question."""
-    out = BANNER + [""]
-    for i, row in enumerate(lines(n), start=1):
-        if i > 1 and (i - 1) % 24 == 0:
-            out.append(MORE)
-        out.append(row)
-    return out + [""]
 
 
 def front_cases(need):
