@@ -152,7 +152,7 @@ TEST(Flush, OnAPipeKeepsEveryKey)
 {
     const Result r = RunNoTerminal({"\"Go?\"", "yn", "/B"}, "\x1bOPy");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.output, Banner() + "Go?\a" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?\a" + Crlf));
 }
 
 // ---- The end of the key source ---------------------------------------------
@@ -162,7 +162,7 @@ TEST(EndOfInput, WithoutATerminalEndsWith99)
     for (const std::string keys : {"", "x", "\x1b[", "\xc3", "\x1bOP"}) {
         const Result r = RunNoTerminal({"\"Go?\"", "yn"}, keys);
         EXPECT_EQ(r.exitCode, 99) << testing::PrintToString(keys);
-        EXPECT_EQ(r.output, Banner() + "Go?") << testing::PrintToString(keys);
+        EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?")) << testing::PrintToString(keys);
     }
 }
 
