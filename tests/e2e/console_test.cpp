@@ -70,6 +70,15 @@ const KeyCase KeyCases[] = {
     // Discarded whole: not one byte arrives as a key, so y is the first.
     {"UnknownVt220Key", "\x1b[99~y", Leaks, LeakY},
     {"MouseReport", "\x1b[<0;10;5My", Leaks, LeakY},
+    // The old X10 report: ESC [ M and three bytes of any value.
+    {"MouseReportX10", "\x1b[M;0Ay", Leaks, LeakY},
+    {"MouseReportX10WithControlBytes", "\x1b[M\x03\x1b[y", Leaks, LeakY},
+    // Keys sent as codes (CSI u, modifyOtherKeys) other than plain and Ctrl
+    // with a letter, and key releases.
+    {"CodedKeyWithAlt", "\x1b[59;3uy", Leaks, LeakY},
+    {"CodedKeyRelease", "\x1b[59;1:3uy", Leaks, LeakY},
+    {"CodedCtrlWithDigit", "\x1b[27;5;49~y", Leaks, LeakY},
+    {"CsiWithoutCode", "\x1b[;5uy", Leaks, LeakY},
     {"PrivateReply", "\x1b[?1;2cy", Leaks, LeakY},
     {"UnknownSs3", "\x1bOZy", Leaks, LeakY},
     {"UnknownLinuxKey", "\x1b[[Zy", Leaks, LeakY},
@@ -82,6 +91,11 @@ const KeyCase KeyCases[] = {
     // No signals, no flow control, no literal-next or discard: Ctrl-Q, Ctrl-Z,
     // Ctrl-\, Ctrl-V, Ctrl-O and Ctrl-S are keys.
     {"ControlKeysAreCodes", "\x11\x1a\x1c\x16\x0f\x13y", Leaks, LeakY, 6},
+
+    // Plain keys sent as codes.
+    {"CsiU", "\x1b[110u", "yn", 2}, {"CsiUWithModifiersNone", "\x1b[110;1u", "yn", 2},
+    {"CsiUWithNumLock", "\x1b[121;129u", "yn", 1}, {"CsiUUmlaut", "\x1b[228u", "äÄé", 1},
+    {"ModifyOtherKeys", "\x1b[27;1;110~", "yn", 2},
 
     // UTF-8 keys with a code page 437 code.
     {"Umlaut", "ä", "äÄé", 1}, {"UpperUmlaut", "Ä", "äÄé", 2}, {"Acute", "é", "äÄé", 3},

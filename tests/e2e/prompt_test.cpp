@@ -61,6 +61,13 @@ const PromptCase PromptCases[] = {
     {"CtrlCNothingEchoed", {Cont, "ny", "/D"}, "", "Continue?", {Press("\x03")}, "Continue?" + Crlf, 99},
     {"CtrlCAfterABadKey", {Cont, "ny", "/B"}, "", "Continue?", {Bad("x"), Press("\x03")},
      "Continue?" + Bel + Crlf, 99},
+    // Ctrl-C as terminals send it where a program left CSI u or
+    // modifyOtherKeys on; Num Lock does not count.
+    {"CtrlCAsCsiU", {Cont, "ny"}, "", "Continue?", {Press("\x1b[99;5u")}, "Continue?" + Crlf, 99},
+    {"CtrlCAsCsiUWithNumLock", {Cont, "ny"}, "", "Continue?", {Press("\x1b[99;133u")},
+     "Continue?" + Crlf, 99},
+    {"CtrlCAsModifyOtherKeys", {Cont, "ny"}, "", "Continue?", {Press("\x1b[27;5;99~")},
+     "Continue?" + Crlf, 99},
     {"LoneQuoteEmptyPromptStillWaits", {"\"", "ny"}, "", "", {Bad("x"), Press("n")}, Crlf, 1},
     {"TwoQuotesEmptyPromptStillWaits", {"\"\"", "ny"}, "", "", {Bad("x"), Press("n")}, Crlf, 1},
     // With nothing on the row there is no row to end.
