@@ -91,6 +91,8 @@ struct PageCase {
     int exitCode;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string Hundred = std::string(50, 'a') + std::string(50, 'b');
 const std::string Eighty = std::string(79, 'c') + "d";
 const std::string LfRun = "one\ntwo\n" + std::string(90, 'e') + "\n";
@@ -217,6 +219,8 @@ struct NameCase {
     std::string shown;               // the line shown; empty: the read error
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 const NameCase NameCases[] = {
     {"LowerCaseFileUpperCasedName", {"hello.txt"}, "HELLO.TXT", "hello.txt"},
     {"MixedCaseFile", {"ReadMe.Txt"}, "readme.txt", "ReadMe.Txt"},
@@ -326,6 +330,8 @@ struct FaultCase {
     std::string screen;
     int exitCode;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // The file is "hello\r\nworld!!!\r\n", read 7 bytes at a time: read 1 is
 // "hello\r\n", read 2 "world!!" (the end test), read 3 the rest of the line.
