@@ -172,6 +172,27 @@ TEST(Flush, OnAPipeKeepsEveryKey)
     EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?\a" + Crlf));
 }
 
+// plyn on a terminal paging f.txt, holding text, in a directory of its own.
+struct Paging {
+    Paging(const std::string& text, const std::vector<std::string>& keysAndSwitches, RunOptions o = {})
+        : s(Args(keysAndSwitches), In(dir, text, o))
+    {
+    }
+    static std::vector<std::string> Args(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), "f.txt");
+        return words;
+    }
+    static RunOptions In(const TempDir& d, const std::string& text, RunOptions o)
+    {
+        d.Write("f.txt", text);
+        o.workDir = d.Path();
+        return o;
+    }
+    TempDir dir;
+    Session s;
+};
+
 // Keys typed after the accepted one stay in the terminal's queue for the
 // next program, as on DOS: PLYN reads the terminal a byte at a time.
 TEST(TypeAhead, KeysAfterTheAcceptedOneStayForTheNextProgram)
@@ -201,12 +222,10 @@ TEST(TypeAhead, KeysAfterTheAcceptedOneStayForTheNextProgram)
 // typed meanwhile, before the page could be seen, does not answer the pause.
 TEST(Flush, WritesWhatIsShownBeforeDroppingTypeAhead)
 {
-    TempDir dir;
-    dir.Write("f.txt", NumberedLines(30));
     RunOptions o;
-    o.workDir = dir.Path();
     o.outputStopped = true;
-    Session s({"f.txt", "yn"}, o);
+    Paging run(NumberedLines(30), {"yn"}, o);
+    Session& s = run.s;
     for (int i = 0; i < 500 && !s.WaitsToWrite(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(s.WaitsToWrite());
@@ -230,12 +249,10 @@ TEST(Flush, WritesWhatIsShownBeforeDroppingTypeAhead)
 // pause goes, and so do the keys typed with the one that answers it.
 TEST(Pause, FlushesBeforeAndAfterTheKeyEvenWithK)
 {
-    TempDir dir;
-    dir.Write("f.txt", NumberedLines(30));
     RunOptions o;
-    o.workDir = dir.Path();
     o.typeAhead = "yy";
-    Session s({"f.txt", "yn", "/K"}, o);
+    Paging run(NumberedLines(30), {"yn", "/K"}, o);
+    Session& s = run.s;
     ASSERT_TRUE(s.WaitFor("More... Press any key"));
     ASSERT_TRUE(s.TypeAndWaitTaken(""));
     EXPECT_EQ(s.Output().find("line 25"), std::string::npos);  // still at the pause
@@ -250,11 +267,8 @@ TEST(Pause, FlushesBeforeAndAfterTheKeyEvenWithK)
 // answers the next pause at once.
 TEST(Pause, ScanCodeOfAnExtendedKeyAnswersTheNextPause)
 {
-    TempDir dir;
-    dir.Write("f.txt", NumberedLines(49));
-    RunOptions o;
-    o.workDir = dir.Path();
-    Session s({"f.txt", "yn"}, o);
+    Paging run(NumberedLines(49), {"yn"});
+    Session& s = run.s;
     ASSERT_TRUE(s.WaitFor("More... Press any key"));
     s.Type("\x1bOP");  // F1
     ASSERT_TRUE(s.WaitFor("line 49"));
@@ -295,12 +309,10 @@ class PageLength : public testing::TestWithParam<PageLengthCase> {};
 TEST_P(PageLength, FollowsTheWindow)
 {
     const PageLengthCase& c = GetParam();
-    TempDir dir;
-    dir.Write("f.txt", NumberedLines(60));
     RunOptions o;
-    o.workDir = dir.Path();
     o.rows = c.rows;
-    Session s({"f.txt", "yn"}, o);
+    Paging run(NumberedLines(60), {"yn"}, o);
+    Session& s = run.s;
     const std::string last = "line " + std::to_string(c.lines);
     ASSERT_TRUE(s.WaitFor(last + Crlf + "More... Press any key")) << s.Output();
     EXPECT_EQ(s.Output().find("More"), s.Output().find(last + Crlf) + last.size() + 2);
@@ -313,11 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageLength, testing::ValuesIn(PageLengthCases),
 // pause gives a shorter next page.
 TEST(PageLengthResized, AtAPause)
 {
-    TempDir dir;
-    dir.Write("f.txt", NumberedLines(60));
-    RunOptions o;
-    o.workDir = dir.Path();
-    Session s({"f.txt", "yn"}, o);
+    Paging run(NumberedLines(60), {"yn"});
+    Session& s = run.s;
     ASSERT_TRUE(s.WaitFor("line 24" + Crlf + "More... Press any key"));
     s.Resize(11);
     s.Type(" ");
@@ -331,11 +340,8 @@ TEST(PageLengthResized, AtAPause)
 TEST(RowEnd, CtrlCAtTheFinalQuestion)
 {
     for (const std::string& file : {std::string("hello\r\n"), std::string()}) {
-        TempDir dir;
-        dir.Write("f.txt", file);
-        RunOptions o;
-        o.workDir = dir.Path();
-        Session s({"f.txt", "yn"}, o);
+        Paging run(file, {"yn"});
+        Session& s = run.s;
         const std::string shown = file.empty() ? "" : Crlf + "hello";
         ASSERT_TRUE(s.WaitFor(Banner() + shown));
         s.Type("\x03");
