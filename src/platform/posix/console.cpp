@@ -346,7 +346,7 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     if (Console.TextIsTty) {
         TrackColumn(p, n);
     } else if (n == 2 && p[0] == 13 && p[1] == 10) {
-        // Without a terminal a line ends as text files end it here.
+        // Without a terminal a row ends in LF alone, as lines of text do here.
         ++p;
         --n;
     }

@@ -78,10 +78,10 @@ DecodedKey ByteKey(uint32_t consumed, uint8_t b)
     return Key(consumed, b);
 }
 
-// A key a terminal sends as its Unicode code and modifiers (CSI u, xterm's
-// modifyOtherKeys), as programs that left those modes on leave it doing.
-// Only a plain character and Ctrl with a letter are keys here; Caps Lock
-// and Num Lock do not count; a release is no key.
+// A key sent as its Unicode code and modifiers (CSI u, xterm's
+// modifyOtherKeys), as terminals send keys while a program has left those
+// modes on. Only a plain character and Ctrl with a letter are keys here;
+// Caps Lock and Num Lock do not count; a release is no key.
 DecodedKey CodedKey(uint32_t consumed, uint32_t code, uint32_t modifiers, uint32_t event)
 {
     constexpr uint32_t Ctrl = 4, Locks = 64 | 128;
