@@ -14,7 +14,7 @@
 #include "front/run_state.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
-#include "platform/posix/keyboard.h"
+#include "platform/posix/keys.h"
 #include "platform/posix/render.h"
 #include "platform/posix/speaker.h"
 

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/posix/key_source.h"
-#include "platform/posix/keyboard.h"
+#include "platform/posix/keys.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/posix/console_state.h"
 #include "platform/common/cp437.h"
 #include "platform/posix/file_io.h"
-#include "platform/posix/keyboard.h"
+#include "platform/posix/keys.h"
 #include "platform/posix/path_match.h"
 
 namespace {
