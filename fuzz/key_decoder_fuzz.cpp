@@ -13,7 +13,7 @@
 #include "fuzz_check.h"
 #include "key_feed.h"
 #include "platform/common/cp437.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/common/key_decoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <deque>
 
-#include "platform/posix/key_decoder.h"
+#include "platform/common/key_decoder.h"
 
 namespace fake {
 namespace {

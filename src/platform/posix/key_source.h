@@ -5,18 +5,13 @@
 
 #include <stdint.h>
 
-#include "platform/posix/key_decoder.h"
+#include "platform/common/byte_keys.h"
 
-// What the decoder is shown at a time; on a terminal also all the
-// type-ahead kept.
-constexpr uint32_t KeyWindow = 2 * MaxKeySequence;
+// HeldKeyBytes, HeldKeyCount and UseKeyBytes are in byte_keys.h; the
+// KeyWindow there is on a terminal also all the type-ahead kept.
 
 // Finds out what the key input is; once, before the first key is read.
 void OpenKeySource();
-
-// The bytes read and not yet used, and how many there are.
-const uint8_t* HeldKeyBytes();
-uint32_t HeldKeyCount();
 
 // Reads more key bytes, waiting at most timeoutMs (-1: for ever). Returns
 // false when the wait ran out. End of input or a hang-up ends the program.
@@ -26,9 +21,6 @@ bool ReadMoreKeyBytes(int timeoutMs);
 // flush is needed for them: paged with piped keys, a page then costs no
 // write, poll or read of its own.
 bool TakeReadyKeyBytes();
-
-// The decoder has taken n bytes.
-void UseKeyBytes(uint32_t n);
 
 // On a terminal, throws away the keys typed and not yet used.
 void DropTerminalKeys();

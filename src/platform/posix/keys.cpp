@@ -2,17 +2,22 @@
 // keystrokes.
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
-#include "platform/posix/key_decoder.h"
 #include "platform/posix/key_source.h"
 
 namespace {
-
-constexpr int EscapeWaitMs = 50;
 
 int HeldScan = -1;
 bool InSequence;  // the rest of an over-long sequence is still to drop
 
 } // namespace
+
+bool WaitForKeyBytes(int timeoutMs)
+{
+    if (timeoutMs < 0 && TakeReadyKeyBytes())
+        return true;
+    FlushOutput();  // everything written shows before the wait
+    return ReadMoreKeyBytes(timeoutMs);
+}
 
 uint8_t ReadKey()
 {
@@ -22,28 +27,10 @@ uint8_t ReadKey()
         return scan;
     }
     OpenKeySource();
-    for (;;) {
-        if (HeldKeyCount() == 0 && !TakeReadyKeyBytes()) {
-            FlushOutput();  // everything written shows before the wait
-            ReadMoreKeyBytes(-1);
-        }
-        const uint32_t held = HeldKeyCount();
-        const uint32_t n = held < KeyWindow ? held : KeyWindow;
-        DecodedKey d = DecodeKey(HeldKeyBytes(), n, n == KeyWindow, InSequence);
-        if (d.Consumed == 0) {
-            FlushOutput();
-            if (ReadMoreKeyBytes(EscapeWaitMs))
-                continue;
-            d = DecodeKey(HeldKeyBytes(), HeldKeyCount(), true, InSequence);
-        }
-        InSequence = d.InSequence;
-        UseKeyBytes(d.Consumed);
-        if (d.Code < 0)
-            continue;
-        if (d.Code == 0)
-            HeldScan = d.Scan;
-        return static_cast<uint8_t>(d.Code);
-    }
+    const DecodedKey d = NextByteKey(InSequence);
+    if (d.Code == 0)
+        HeldScan = d.Scan;
+    return static_cast<uint8_t>(d.Code);
 }
 
 void FlushKeyboard()

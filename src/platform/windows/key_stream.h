@@ -4,13 +4,10 @@
 
 #include <stdint.h>
 
-// The bytes read and not yet used, and how many there are.
-const uint8_t* HeldKeyBytes();
-uint32_t HeldKeyCount();
+#include "platform/common/byte_keys.h"
+
+// HeldKeyBytes, HeldKeyCount and UseKeyBytes are in byte_keys.h.
 
 // Waits at most timeoutMs (INFINITE: for ever) for more bytes. False when
 // none came; the end of input with nothing held ends the program.
 bool ReadMoreKeyBytes(uint32_t timeoutMs);
-
-// The decoder has taken n bytes.
-void UseKeyBytes(uint32_t n);

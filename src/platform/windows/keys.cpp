@@ -2,15 +2,12 @@
 // from the control handler, or without a console bytes from standard input
 // through the same decoder as on POSIX without a terminal.
 #include "platform/platform.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/common/byte_keys.h"
 #include "platform/windows/key_records.h"
 #include "platform/windows/key_stream.h"
 #include "platform/windows/windows_start.h"
 
 namespace {
-
-constexpr uint32_t EscapeWaitMs = 50;
-constexpr uint32_t KeyWindow = 2 * MaxKeySequence;
 
 int HeldScan = -1;
 // A record of several presses (wRepeatCount) gives the key that often.
@@ -66,27 +63,17 @@ int NextConsoleKey(uint8_t& scan)
 
 int NextStreamKey(uint8_t& scan)
 {
-    for (;;) {
-        if (HeldKeyCount() == 0)
-            ReadMoreKeyBytes(INFINITE);
-        const uint32_t held = HeldKeyCount();
-        const uint32_t n = held < KeyWindow ? held : KeyWindow;
-        DecodedKey d = DecodeKey(HeldKeyBytes(), n, n == KeyWindow, InSequence);
-        if (d.Consumed == 0) {
-            if (ReadMoreKeyBytes(EscapeWaitMs))
-                continue;
-            d = DecodeKey(HeldKeyBytes(), HeldKeyCount(), true, InSequence);
-        }
-        InSequence = d.InSequence;
-        UseKeyBytes(d.Consumed);
-        if (d.Code < 0)
-            continue;
-        scan = d.Scan;
-        return d.Code;
-    }
+    const DecodedKey d = NextByteKey(InSequence);
+    scan = d.Scan;
+    return d.Code;
 }
 
 } // namespace
+
+bool WaitForKeyBytes(int timeoutMs)
+{
+    return ReadMoreKeyBytes(timeoutMs < 0 ? INFINITE : static_cast<uint32_t>(timeoutMs));
+}
 
 uint8_t ReadKey()
 {

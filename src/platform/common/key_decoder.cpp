@@ -1,4 +1,4 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/common/key_decoder.h"
 
 #include "platform/common/cp437.h"
 

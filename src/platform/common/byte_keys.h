@@ -1,0 +1,31 @@
+// Keys that come as bytes (a POSIX terminal or standard input, standard
+// input on Windows without a console): the loop that feeds the held bytes
+// to the decoder, waiting for the rest of a sequence a short while.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/common/key_decoder.h"
+
+// What the decoder is shown at a time.
+constexpr uint32_t KeyWindow = 2 * MaxKeySequence;
+
+// Given by the platform.
+
+// The bytes read and not yet used, and how many there are.
+const uint8_t* HeldKeyBytes();
+uint32_t HeldKeyCount();
+
+// Waits at most timeoutMs (-1: for ever) for more key bytes. False when
+// none came; the end of input with nothing held ends the program.
+bool WaitForKeyBytes(int timeoutMs);
+
+// The decoder has taken n bytes.
+void UseKeyBytes(uint32_t n);
+
+// Given here.
+
+// The next key of the held bytes, reading more as needed: Code 0..255, and
+// with Code 0 the scan code in Scan. inSequence carries the decoder's state
+// from one key to the next; false at the start and after a flush.
+DecodedKey NextByteKey(bool& inSequence);
