@@ -427,9 +427,9 @@ TEST(ChangingFile, GrowsWhilePaged)
     EXPECT_EQ(s.Output(), Banner() + screen + Crlf);
 }
 
-// Peak resident memory of plyn at the final question for a file of `size`
-// zero bytes (sparse) followed by a last line "END".
-long PeakAtQuestion(off_t size)
+// plyn's own memory at the final question for a file of `size` zero bytes
+// (sparse) followed by a last line "END".
+long MemoryAtQuestion(off_t size)
 {
     TempDir dir;
     const std::string file = dir.Path() + "/sparse.bin";
@@ -442,15 +442,15 @@ long PeakAtQuestion(off_t size)
     const std::string screen = Paged({std::string(80, ' '), "END"});
     if (!s.WaitFor(Banner() + screen, std::chrono::seconds(50)))
         return -1;
-    const long kib = s.PeakRssKiB();
+    const long kib = s.OwnMemoryKiB();
     s.Type("y");
     return s.Wait() == 1 && s.Output() == Banner() + screen + Crlf ? kib : -1;
 }
 
 TEST(HugeFile, TenGibSparseInConstantMemory)
 {
-    const long small = PeakAtQuestion(1000);
-    const long huge = PeakAtQuestion(off_t{10} << 30);
+    const long small = MemoryAtQuestion(1000);
+    const long huge = MemoryAtQuestion(off_t{10} << 30);
     ASSERT_GT(small, 0);
     ASSERT_GT(huge, 0);
     EXPECT_LE(huge - small, 256) << "small " << small << " KiB, 10 GiB " << huge << " KiB";

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace plyn_test {
@@ -270,19 +272,56 @@ int Session::Wait(std::chrono::milliseconds timeout)
     return -1;
 }
 
-long Session::PeakRssKiB() const
+long Session::OwnMemoryKiB() const
 {
-    // Not wait4's ru_maxrss: that also counts the forked copy of this test
-    // program from before the exec.
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string name;
-    while (status >> name) {
+    // Counted from the page tables, which /proc/PID/smaps walks: the
+    // process-wide counters behind VmRSS and VmHWM lag by up to a few
+    // hundred KiB on some kernels. The pages of program and library files
+    // are left out: the kernel maps as many of them around each fault as
+    // the page cache holds ("fault-around"), so their number follows the
+    // load and the cache, not plyn.
+    struct Mapping {
+        std::string path;
+        long rss = 0, anonymous = 0, swap = 0;
+    };
+    std::vector<Mapping> maps;
+    std::set<std::string> code;  // files with an executable mapping
+    std::ifstream smaps("/proc/" + std::to_string(pid_) + "/smaps");
+    if (!smaps)
+        return -1;
+    std::string line;
+    while (std::getline(smaps, line)) {
+        std::istringstream in(line);
+        std::string first;
+        in >> first;
+        if (first.find('-') != std::string::npos && first.back() != ':') {
+            std::string perms, offset, dev, inode, path;
+            in >> perms >> offset >> dev >> inode;
+            std::getline(in >> std::ws, path);
+            maps.push_back({path});
+            if (perms.find('x') != std::string::npos && !path.empty() && path[0] == '/')
+                code.insert(path);
+            continue;
+        }
+        if (maps.empty())
+            continue;
         long kib = 0;
-        if (name == "VmHWM:" && status >> kib)
-            return kib;
-        status.ignore(1 << 20, '\n');
+        in >> kib;
+        if (first == "Rss:")
+            maps.back().rss = kib;
+        else if (first == "Anonymous:")
+            maps.back().anonymous = kib;
+        else if (first == "Swap:")
+            maps.back().swap = kib;
     }
-    return -1;
+    long own = 0;
+    for (const Mapping& m : maps) {
+        own += m.anonymous + m.swap;
+        // Pages of a data file mapped into memory are plyn's own doing.
+        if (!m.path.empty() && m.path[0] == '/' && code.count(m.path) == 0)
+            own += m.rss - m.anonymous;
+    }
+    return own;
 }
 
 void Session::Signal(int sig)

@@ -61,8 +61,11 @@ public:
     termios ModesNow() const;  // the terminal's modes as they are now
     pid_t Pid() const { return pid_; }
     double CpuSeconds() const { return cpuSeconds_; }
-    // While plyn runs: its peak resident memory so far (VmHWM), in KiB, or -1.
-    long PeakRssKiB() const;
+    // While plyn runs: the memory of its own, in KiB (or -1): pages it has
+    // written (data, stack, buffers, swapped out or not) and pages of data
+    // files it maps, but not the pages of its program and library code.
+    // plyn frees nothing, so this is also its peak so far.
+    long OwnMemoryKiB() const;
 
 private:
     void Pump(int timeoutMs);
