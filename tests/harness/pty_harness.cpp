@@ -45,7 +45,8 @@ long long CharsRead(pid_t pid)
     return -1;
 }
 
-// True while the process is in poll, where plyn waits for keys.
+// True while the process waits in poll, where plyn waits for keys (or for
+// a writer of its file). A poll without a time limit, not a peek.
 bool WaitsForInput(pid_t pid)
 {
     std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
@@ -53,8 +54,11 @@ bool WaitsForInput(pid_t pid)
     if (!(sc >> nr))
         return false;  // "running", or the process is gone
 #ifdef SYS_poll
-    if (nr == SYS_poll)
-        return true;
+    if (nr == SYS_poll) {
+        std::string fds, nfds, timeout;
+        sc >> fds >> nfds >> timeout;
+        return timeout != "0x0";
+    }
 #endif
     return nr == SYS_ppoll;
 }
@@ -202,6 +206,17 @@ bool Session::TypeAndWaitTaken(const std::string& bytes, std::chrono::millisecon
     return true;
 }
 
+bool Session::WaitUntilWaiting(std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!WaitsForInput(pid_)) {
+        if (exited_ || std::chrono::steady_clock::now() >= until)
+            return false;
+        Pump(2);
+    }
+    return true;
+}
+
 void Session::Pump(int timeoutMs)
 {
     pollfd fds[2];
@@ -270,6 +285,11 @@ int Session::Wait(std::chrono::milliseconds timeout)
     if (WIFSIGNALED(status_))
         return 128 + WTERMSIG(status_);
     return -1;
+}
+
+long long Session::BytesRead() const
+{
+    return CharsRead(pid_);
 }
 
 long Session::OwnMemoryKiB() const

@@ -45,6 +45,11 @@ public:
     // Use once plyn is running (after its first output); false on timeout.
     bool TypeAndWaitTaken(const std::string& bytes,
                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits until plyn waits for input (a key, or a writer of its file), so
+    // that keys typed next are not type-ahead that a flush may throw away:
+    // what a test sees on screen may be written before that flush. False on
+    // timeout or when plyn has ended.
+    bool WaitUntilWaiting(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Reads output until it contains needle or timeout; returns all output so far.
     bool WaitFor(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Waits for the exit and collects the rest of the output. Returns the exit
@@ -66,6 +71,8 @@ public:
     // files it maps, but not the pages of its program and library code.
     // plyn frees nothing, so this is also its peak so far.
     long OwnMemoryKiB() const;
+    // While plyn runs: the bytes its reads have returned so far, or -1.
+    long long BytesRead() const;
 
 private:
     void Pump(int timeoutMs);

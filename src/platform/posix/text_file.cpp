@@ -28,18 +28,12 @@ int WaitForFile()
 {
     pollfd fds[2] = {{Fd, POLLIN, 0}, {Console.KeyFd, POLLIN, 0}};
     const nfds_t n = Console.KeyIsTty ? 2 : 1;
-    int timeoutMs = 0;
     for (;;) {
-        const int ready = poll(fds, n, timeoutMs);
+        const int ready = poll(fds, n, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return errno;
-        if (ready == 0) {
-            FlushOutput();  // what is shown so far stays visible while we wait
-            timeoutMs = -1;
-            continue;
-        }
         if (n == 2 && fds[1].revents != 0 && KeyboardTakeTypeAhead())
             ExitWith(ExitError);
         if (fds[0].revents != 0)
@@ -47,18 +41,90 @@ int WaitForFile()
     }
 }
 
+#if defined(SEEK_DATA) && !defined(PLYN_PORTABLE)
+off_t Offset;        // the file offset, as our reads and seeks left it
+off_t DataEnd = -1;  // where the data at Offset ends: a hole or the end; -1: not known
+bool NoHoles;        // the system cannot tell
+
+void ForgetHoles()
+{
+    Offset = 0;
+    DataEnd = -1;
+}
+
+void NoteRead(ssize_t n)
+{
+    Offset += n;
+}
+
+// While the rest of a line is skipped: moves past a hole at the offset
+// without reading it. A hole holds zero bytes only, no CR, LF or SUB.
+void PassHole()
+{
+    if (NoHoles || (DataEnd >= 0 && Offset < DataEnd))
+        return;
+    const off_t data = lseek(Fd, Offset, SEEK_DATA);
+    if (data < 0) {
+        if (errno != ENXIO) {
+            NoHoles = true;  // a failed seek has not moved
+            return;
+        }
+        // Nothing but a hole up to the end, or the end itself.
+        const off_t end = lseek(Fd, 0, SEEK_END);
+        if (end > Offset)
+            Offset = end;
+        else if (end >= 0)
+            lseek(Fd, Offset, SEEK_SET);  // shrunk meanwhile: never back
+        return;
+    }
+    const off_t hole = lseek(Fd, data, SEEK_HOLE);
+    DataEnd = hole > data ? hole : -1;
+    if (hole >= 0)
+        lseek(Fd, data, SEEK_SET);
+    Offset = data;
+}
+#else
+// Without the calls holes are read like any other bytes.
+void ForgetHoles() {}
+void NoteRead(ssize_t) {}
+void PassHole() {}
+#endif
+
+// A regular file: its reads never wait for a writer, but a long one must
+// not lock the user out. Ctrl-C typed meanwhile ends PLYN; other keys
+// become type-ahead, as typed.
+int FillFromRegularFile(uint8_t* buf, uint32_t cap, uint32_t& got)
+{
+    if (KeyboardTakeTypeAhead())
+        ExitWith(ExitError);
+    if (Reader.Skipping)
+        PassHole();
+    for (;;) {
+        const ssize_t n = ReadFileBytes(Fd, buf, cap);
+        if (n >= 0) {
+            got = static_cast<uint32_t>(n);
+            NoteRead(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
 int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 {
+    FlushOutput();  // what is written so far shows before a read that may take time
+    if (!Waits)
+        return FillFromRegularFile(buf, cap, got);
     for (;;) {
-        if (Waits)
-            if (const int err = WaitForFile())
-                return err;
+        if (const int err = WaitForFile())
+            return err;
         const ssize_t n = ReadFileBytes(Fd, buf, cap);
         if (n >= 0) {
             got = static_cast<uint32_t>(n);
             return 0;
         }
-        if (errno != EINTR && !(Waits && errno == EAGAIN))
+        if (errno != EINTR && errno != EAGAIN)
             return errno;
     }
 }
@@ -115,7 +181,8 @@ int OpenText(const Text80& name)
 #endif
     }
     Fd = fd;
-    ReaderStart(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer);
+    ForgetHoles();
+    ReaderStart(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer, TextRules::Native);
     return 0;
 }
 
