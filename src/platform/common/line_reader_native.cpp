@@ -16,7 +16,16 @@ constexpr uint32_t GatherBytes = KeptChars * 4;
 // 80 bytes as they are. Only the characters kept decide.
 void KeepLine(const uint8_t* p, uint32_t n, Text80& line)
 {
-    uint32_t len = 0;
+    uint32_t len = n < KeptChars ? n : KeptChars;
+    uint8_t high = 0;
+    for (uint32_t i = 0; i < len; ++i)
+        high |= p[i];
+    if (high < 0x80) {  // plain ASCII: characters and bytes agree
+        __builtin_memcpy(line.Ch, p, len);
+        line.Len = static_cast<uint8_t>(len);
+        return;
+    }
+    len = 0;
     for (uint32_t i = 0; i < n && len < KeptChars;) {
         uint32_t cp = 0;
         // Within 320 bytes a character that starts among the first 80 is
@@ -55,41 +64,39 @@ int TakeLineEnd(LineReader& r)
 }
 
 #if defined(PLYN_VECTOR_SCAN)
+typedef int8_t SignedLanes __attribute__((vector_size(16)));
+
 // The usual line, plain ASCII with its stop within 80 and its line end
-// buffered: one pass, one fixed-size copy. False leaves r untouched.
+// buffered: one pass, one fixed-size copy. False leaves r untouched. A
+// single compare a lane finds the first byte below 32 or above 127 (as a
+// signed byte below 32); the line is plain when that byte is its stop.
 inline bool ReadShortLine(LineReader& r, Text80& line)
 {
     constexpr uint32_t Look = 96;  // 80 characters, the stop and an LF, in whole lanes
     if (r.End - r.Pos < Look)
         return false;
     const uint8_t* p = r.Buf + r.Pos;
-    for (uint32_t i = 0; i < Look; i += 16) {
-        const Lanes v = LoadLanes(p + i);
-        const Halves stops = Stops<true>(v);
-        Halves high;  // 0x80 set in the lanes of bytes above 127
-        const Lanes top = v & Splat(0x80);
-        __builtin_memcpy(&high, &top, sizeof high);
-        if ((stops[0] | stops[1]) == 0) {
-            if ((high[0] | high[1]) != 0)
-                return false;
-            continue;
-        }
-        const uint32_t at = FirstLane(stops);
-        const uint32_t stop = i + at;
-        // Only the bytes before the stop must be ASCII.
-        const unsigned long long below0 = at >= 8 ? ~0ull : (1ull << (8 * at)) - 1;
-        const unsigned long long below1 = at <= 8 ? 0 : (1ull << (8 * (at - 8))) - 1;
-        if (stop > KeptChars || ((high[0] & below0) | (high[1] & below1)) != 0)
+    uint32_t stop = 0;
+    for (;; stop += 16) {
+        if (stop == Look)
             return false;
-        __builtin_memcpy(line.Ch, p, KeptChars);
-        line.Len = static_cast<uint8_t>(stop);
-        if (p[stop] != CodeSub)  // SUB ends the file and stays
-            r.Pos += stop + 1 + (p[stop] == CodeCr && p[stop + 1] == CodeLf ? 1 : 0);
-        else
-            r.Pos += stop;
-        return true;
+        const auto odd = reinterpret_cast<SignedLanes>(LoadLanes(p + stop)) < 32;
+        Halves h;
+        __builtin_memcpy(&h, &odd, sizeof h);
+        if ((h[0] | h[1]) != 0) {
+            stop += FirstLane(h);
+            break;
+        }
     }
-    return false;
+    if (stop > KeptChars || !IsStop<true>(p[stop]))
+        return false;
+    __builtin_memcpy(line.Ch, p, KeptChars);
+    line.Len = static_cast<uint8_t>(stop);
+    if (p[stop] != CodeSub)  // SUB ends the file and stays
+        r.Pos += stop + 1 + (p[stop] == CodeCr && p[stop + 1] == CodeLf ? 1 : 0);
+    else
+        r.Pos += stop;
+    return true;
 }
 #endif
 
