@@ -47,6 +47,22 @@ inline bool PassesAsIs(uint8_t c)
 // the last word overlapping the one before. False when some byte needs more.
 inline bool CopyPlain(const uint8_t* in, uint32_t n, uint8_t* out)
 {
+    if (n >= 16 && n <= 80) {
+        // A row at most: always five lanes, the later ones moved back to end
+        // at n, so how many steps are taken never depends on n.
+        bool plain = true;
+        for (uint32_t k = 0; k < 5; ++k) {
+            const uint32_t at = 16 * k < n - 16 ? 16 * k : n - 16;
+            plain &= Printable16(in + at);
+        }
+        if (!plain)
+            return false;
+        for (uint32_t k = 0; k < 5; ++k) {
+            const uint32_t at = 16 * k < n - 16 ? 16 * k : n - 16;
+            __builtin_memcpy(out + at, in + at, 16);
+        }
+        return true;
+    }
     if (n >= 16) {
         uint32_t i = 0;
         for (; i + 16 < n; i += 16) {
