@@ -233,6 +233,8 @@ TEST(FindName, ProcessSubstitution)
              "exec " + plyn + " <(printf 'one\\r\\ntwo\\r\\n') yn /D /K",
              // Typed upper-case, as a DOS user would.
              "exec 3< <(printf 'one\\r\\ntwo\\r\\n'); exec " + plyn + " /DEV/FD/3 yn /D /K",
+             // LF line ends, as ls and most tools write them.
+             "exec " + plyn + " <(printf 'one\\ntwo\\n') yn /D /K",
          }) {
         RunOptions o;
         o.program = "/bin/bash";
