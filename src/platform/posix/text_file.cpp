@@ -11,6 +11,7 @@
 #include "platform/posix/console_state.h"
 #include "platform/common/cp437.h"
 #include "platform/posix/file_io.h"
+#include "platform/posix/holes.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/path_match.h"
 
@@ -41,55 +42,6 @@ int WaitForFile()
     }
 }
 
-#if defined(SEEK_DATA) && !defined(PLYN_PORTABLE)
-off_t Offset;        // the file offset, as our reads and seeks left it
-off_t DataEnd = -1;  // where the data at Offset ends: a hole or the end; -1: not known
-bool NoHoles;        // the system cannot tell
-
-void ForgetHoles()
-{
-    Offset = 0;
-    DataEnd = -1;
-}
-
-void NoteRead(ssize_t n)
-{
-    Offset += n;
-}
-
-// While the rest of a line is skipped: moves past a hole at the offset
-// without reading it. A hole holds zero bytes only, no CR, LF or SUB.
-void PassHole()
-{
-    if (NoHoles || (DataEnd >= 0 && Offset < DataEnd))
-        return;
-    const off_t data = lseek(Fd, Offset, SEEK_DATA);
-    if (data < 0) {
-        if (errno != ENXIO) {
-            NoHoles = true;  // a failed seek has not moved
-            return;
-        }
-        // Nothing but a hole up to the end, or the end itself.
-        const off_t end = lseek(Fd, 0, SEEK_END);
-        if (end > Offset)
-            Offset = end;
-        else if (end >= 0)
-            lseek(Fd, Offset, SEEK_SET);  // shrunk meanwhile: never back
-        return;
-    }
-    const off_t hole = lseek(Fd, data, SEEK_HOLE);
-    DataEnd = hole > data ? hole : -1;
-    if (hole >= 0)
-        lseek(Fd, data, SEEK_SET);
-    Offset = data;
-}
-#else
-// Without the calls holes are read like any other bytes.
-void ForgetHoles() {}
-void NoteRead(ssize_t) {}
-void PassHole() {}
-#endif
-
 // A regular file: its reads never wait for a writer, but a long one must
 // not lock the user out. Ctrl-C typed meanwhile ends PLYN; other keys
 // become type-ahead, as typed.
@@ -98,12 +50,12 @@ int FillFromRegularFile(uint8_t* buf, uint32_t cap, uint32_t& got)
     if (KeyboardTakeTypeAhead())
         ExitWith(ExitError);
     if (Reader.Skipping)
-        PassHole();
+        PassHole(Fd);
     for (;;) {
         const ssize_t n = ReadFileBytes(Fd, buf, cap);
         if (n >= 0) {
             got = static_cast<uint32_t>(n);
-            NoteRead(n);
+            NoteFileRead(n);
             return 0;
         }
         if (errno != EINTR)
@@ -181,7 +133,7 @@ int OpenText(const Text80& name)
 #endif
     }
     Fd = fd;
-    ForgetHoles();
+    StartHoles();
     ReaderStart(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer, TextRules::Native);
     return 0;
 }
