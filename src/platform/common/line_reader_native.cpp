@@ -66,13 +66,6 @@ int TakeLineEnd(LineReader& r)
 #if defined(PLYN_VECTOR_SCAN)
 typedef int8_t SignedLanes __attribute__((vector_size(16)));
 
-// Bit i set for each byte i of m that is 0xFF (every byte 0x00 or 0xFF):
-// the multiply gathers one bit of each byte into the top byte.
-inline uint64_t ByteBits(unsigned long long m)
-{
-    return ((m & 0x8040201008040201ull) * 0x0101010101010101ull) >> 56;
-}
-
 // The usual line, plain ASCII with its stop within 80 and its line end
 // buffered: one pass, one fixed-size copy. False leaves r untouched. A
 // single compare a lane finds the first byte below 32 or above 127 (as a
@@ -83,18 +76,18 @@ inline bool ReadShortLine(LineReader& r, Text80& line)
     if (r.End - r.Pos < Look)
         return false;
     const uint8_t* p = r.Buf + r.Pos;
-    // All six lanes, whatever the line's length: a loop that stopped at the
-    // first odd lane would mispredict its end on most lines.
-    uint64_t bits[2] = {0, 0};  // bit i: byte i is odd
-    for (uint32_t k = 0; k < Look / 16; ++k) {
-        const auto odd = reinterpret_cast<SignedLanes>(LoadLanes(p + 16 * k)) < 32;
+    uint32_t stop = 0;
+    for (;; stop += 16) {
+        if (stop == Look)
+            return false;
+        const auto odd = reinterpret_cast<SignedLanes>(LoadLanes(p + stop)) < 32;
         Halves h;
         __builtin_memcpy(&h, &odd, sizeof h);
-        bits[k / 4] |= (ByteBits(h[0]) | ByteBits(h[1]) << 8) << (16 * (k % 4));
+        if ((h[0] | h[1]) != 0) {
+            stop += FirstLane(h);
+            break;
+        }
     }
-    const uint32_t stop = bits[0] != 0   ? static_cast<uint32_t>(__builtin_ctzll(bits[0]))
-                          : bits[1] != 0 ? 64 + static_cast<uint32_t>(__builtin_ctzll(bits[1]))
-                                         : Look;
     if (stop > KeptChars || !IsStop<true>(p[stop]))
         return false;
     __builtin_memcpy(line.Ch, p, KeptChars);

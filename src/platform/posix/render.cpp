@@ -21,26 +21,8 @@ inline bool Printable16(const uint8_t* p)
     __builtin_memcpy(&h, &good, sizeof h);
     return (h[0] & h[1]) == ~0ull;
 }
-
-// True when the 16 to 80 bytes at p are all printable ASCII: always five
-// lanes, the later ones moved back to end at n, so how many steps are taken
-// never depends on n; one test at the end.
-inline bool PrintableRow(const uint8_t* p, uint32_t n)
-{
-    SignedLanes good = ~SignedLanes{};
-    for (uint32_t k = 0; k < 5; ++k) {
-        const uint32_t at = 16 * k < n - 16 ? 16 * k : n - 16;
-        Lanes v;
-        __builtin_memcpy(&v, p + at, sizeof v);
-        good &= reinterpret_cast<SignedLanes>(v + 1) > 32;
-    }
-    Halves h;
-    __builtin_memcpy(&h, &good, sizeof h);
-    return (h[0] & h[1]) == ~0ull;
-}
 #else
 inline bool Printable16(const uint8_t*) { return false; }
-inline bool PrintableRow(const uint8_t*, uint32_t) { return false; }
 #endif
 
 constexpr uint64_t Ones = 0x0101010101010101u;
@@ -65,16 +47,6 @@ inline bool PassesAsIs(uint8_t c)
 // the last word overlapping the one before. False when some byte needs more.
 inline bool CopyPlain(const uint8_t* in, uint32_t n, uint8_t* out)
 {
-    if (n >= 16 && n <= 80) {
-        // A row at most, in five lanes as PrintableRow checks it.
-        if (!PrintableRow(in, n))
-            return false;
-        for (uint32_t k = 0; k < 5; ++k) {
-            const uint32_t at = 16 * k < n - 16 ? 16 * k : n - 16;
-            __builtin_memcpy(out + at, in + at, 16);
-        }
-        return true;
-    }
     if (n >= 16) {
         uint32_t i = 0;
         for (; i + 16 < n; i += 16) {
