@@ -1,8 +1,10 @@
 // The line reader over any file bytes, any buffer size and any sizes of the
-// raw reads, with an optional failing read. Input: a buffer-size byte, a byte
-// whose low 4 bits count the read sizes that follow and whose high 4 bits
-// vary the calls, the read sizes, the number of the read that fails (0:
-// none), then the file. Lines are checked against a plain model of the rules.
+// raw reads, with an optional failing read, by the DOS or the native text
+// rules. Input: a buffer-size byte, a byte whose low 4 bits count the read
+// sizes that follow, whose bits 4 to 6 vary the calls and whose top bit
+// picks the native rules, the read sizes, the number of the read that fails
+// (0: none), then the file. Lines are checked against a plain model of the
+// rules.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -12,34 +14,54 @@
 
 #include "fake_platform.h"
 #include "fuzz_check.h"
+#include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
 #include "platform/platform.h"
 
 namespace {
 
-// A line ends at CR, with one LF right after it skipped, or at SUB, which
-// ends the file and is never consumed; 80 characters are kept and the rest
-// of the line skipped; LF alone is ordinary.
+// DOS: a line ends at CR, with one LF right after it skipped, or at SUB,
+// which ends the file and is never consumed; 80 characters are kept and the
+// rest of the line skipped; LF alone is ordinary.
+// Native: LF, CR LF and CR each end a line, SUB as for DOS; the first 80
+// characters of the whole line decide: all valid UTF-8, they are kept as
+// code page 437 codes ('?' for none), otherwise the first 80 bytes.
 struct Model {
     const std::string& Bytes;
+    bool Native;
     size_t Pos = 0;
 
     bool AtEnd() const { return Pos == Bytes.size() || Bytes[Pos] == '\x1A'; }
 
+    bool Stop(char c) const { return c == '\r' || c == '\x1A' || (Native && c == '\n'); }
+
     std::string ReadLine()
     {
         std::string line;
-        while (Pos < Bytes.size() && Bytes[Pos] != '\r' && Bytes[Pos] != '\x1A') {
-            if (line.size() < 80)
-                line += Bytes[Pos];
-            ++Pos;
-        }
-        if (Pos < Bytes.size() && Bytes[Pos] == '\r') {
-            ++Pos;
-            if (Pos < Bytes.size() && Bytes[Pos] == '\n')
+        while (Pos < Bytes.size() && !Stop(Bytes[Pos]))
+            line += Bytes[Pos++];
+        if (Pos < Bytes.size() && Bytes[Pos] != '\x1A') {
+            const bool cr = Bytes[Pos++] == '\r';
+            if (cr && Pos < Bytes.size() && Bytes[Pos] == '\n')
                 ++Pos;
         }
-        return line;
+        return Native ? Kept(line) : line.substr(0, 80);
+    }
+
+    static std::string Kept(const std::string& line)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(line.data());
+        std::string codes;
+        for (size_t i = 0; i < line.size() && codes.size() < 80;) {
+            uint32_t cp = 0;
+            const int k = DecodeUtf8(p + i, static_cast<uint32_t>(line.size() - i), cp);
+            if (k <= 0)
+                return line.substr(0, 80);
+            i += static_cast<size_t>(k);
+            const int code = cp < 0x80 ? static_cast<int>(cp) : Cp437HighCode(cp);
+            codes += code >= 0 ? static_cast<char>(code) : '?';
+        }
+        return codes;
     }
 };
 
@@ -48,6 +70,7 @@ struct Setup {
     std::vector<uint32_t> Sizes;
     uint32_t FailAt;
     uint8_t Calls;
+    bool Native;
     std::string File;
 };
 
@@ -89,7 +112,7 @@ int Fill(void* ctx, uint8_t* buf, uint32_t cap, uint32_t& got)
 template <class AtEndFn, class ReadLineFn, class ReadsFn>
 void Drive(const Setup& s, AtEndFn atEnd, ReadLineFn readLine, ReadsFn reads)
 {
-    Model model{s.File};
+    Model model{s.File, s.Native};
     // An error must come from the failing read, and only from it.
     auto failed = [&](int err) {
         const bool hit = s.FailAt != 0 && reads() >= s.FailAt;
@@ -123,10 +146,10 @@ void Drive(const Setup& s, AtEndFn atEnd, ReadLineFn readLine, ReadsFn reads)
     CHECK(false);  // every line consumes a byte: the end must come first
 }
 
-size_t NaiveStop(const uint8_t* p, size_t n)
+size_t NaiveStop(const uint8_t* p, size_t n, bool lf)
 {
     for (size_t i = 0; i < n; ++i)
-        if (p[i] == 13 || p[i] == 26)
+        if (p[i] == 13 || p[i] == 26 || (lf && p[i] == 10))
             return i;
     return n;
 }
@@ -140,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup s;
     static const uint32_t bigCaps[4] = {256, 1024, 4096, 1 << 17};
     s.Cap = data[0] < 192 ? data[0] + 1u : bigCaps[data[0] & 3];
-    s.Calls = static_cast<uint8_t>(data[1] >> 4);
+    s.Calls = static_cast<uint8_t>((data[1] >> 4) & 7);
+    s.Native = (data[1] & 0x80) != 0;
     size_t pos = 2;
     const size_t sizes = data[1] & 15;
     for (size_t i = 0; i < sizes && pos < size; ++i)
@@ -151,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.File.data());
     for (size_t off = 0; off <= s.File.size() && off < 9; ++off) {
         const auto n = static_cast<uint32_t>(s.File.size() - off);
-        CHECK(FindLineStop(bytes + off, n) == NaiveStop(bytes + off, n));
+        CHECK(FindLineStop(bytes + off, n) == NaiveStop(bytes + off, n, false));
+        CHECK(FindStop<true>(bytes + off, n) == NaiveStop(bytes + off, n, true));
     }
 
     // The reader itself, over a buffer of exactly Cap bytes.
@@ -159,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<uint8_t[]> buf(new uint8_t[s.Cap]);
         Source src{&s, buf.get()};
         LineReader r;
-        ReaderStart(r, Fill, &src, buf.get(), s.Cap);
+        ReaderStart(r, Fill, &src, buf.get(), s.Cap, s.Native ? TextRules::Native : TextRules::Dos);
         Drive(
             s, [&](bool& end) { return ReaderAtEnd(r, end); },
             [&](Text80& line) { return ReaderReadLine(r, line); }, [&] { return src.Reads; });
@@ -171,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::SetBufferSize(s.Cap);
     fake::SetReadSizes(s.Sizes);
     fake::FailRead(s.FailAt);
+    fake::SetNativeText(s.Native);
     Text80 name;
     StoreText(name, "READ.ME");
     CHECK(OpenText(name) == 0);

@@ -9,63 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "paging.h"
 #include "pty_harness.h"
 #include "temp_dir.h"
 
 using namespace plyn_test;
 
 namespace {
-
-const std::string Crlf = "\r\n";
-const std::string More = "More... Press any key";
-
-// What the pager writes after the banner for these shown lines, up to the
-// final question: an empty row, the lines, a pause before every 25th.
-std::string Paged(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        s += Crlf;
-        if (i > 0 && i % 24 == 0)
-            s += More + Crlf;
-        s += lines[i];
-    }
-    return s;
-}
-
-std::vector<std::string> LineTexts(int n)
-{
-    std::vector<std::string> v;
-    for (int i = 1; i <= n; ++i)
-        v.push_back("line " + std::to_string(i));
-    return v;
-}
-
-size_t Count(const std::string& hay, const std::string& needle)
-{
-    size_t n = 0;
-    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
-        ++n;
-    return n;
-}
-
-// Answers every pause with a space as it comes, until the screen holds
-// want; false if it never does.
-bool PageUntil(Session& s, const std::string& want, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    size_t answered = 0;
-    while (s.Output().find(want) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        s.WaitFor(want, std::chrono::milliseconds(20));
-        if (Count(s.Output(), More) > answered) {
-            ++answered;
-            s.Type(" ");
-        }
-    }
-    return true;
-}
 
 std::string ReadError(const std::string& upperName)
 {
@@ -95,7 +45,6 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string Hundred = std::string(50, 'a') + std::string(50, 'b');
 const std::string Eighty = std::string(79, 'c') + "d";
-const std::string LfRun = "one\ntwo\n" + std::string(90, 'e') + "\n";
 
 const PageCase PageCases[] = {
     {"EmptyFileAsksAtOnce", "", {"yn"}, " ", "y", Crlf, 1},
@@ -116,10 +65,6 @@ const PageCase PageCases[] = {
     {"EightyCharactersFillTheRow", Eighty + "\r\nnext\r\n", {"yn"}, " ", "y",
      Crlf + Eighty + Crlf + "next" + Crlf, 1},
     {"CrOnlyLineEnds", "one\rtwo\rthree\r", {"yn"}, " ", "y", Paged({"one", "two", "three"}) + Crlf, 1},
-    {"OnlyOneLfAfterCr", "one\r\n\ntwo\r\n", {"yn"}, " ", "y", Paged({"one", "\ntwo"}) + Crlf, 1},
-    // LF alone is a character: the first 80 show, the rest to the CR is skipped.
-    {"LfOnlyIsOneLine", LfRun + "\r\nlast\r\n", {"yn"}, " ", "y",
-     Paged({LfRun.substr(0, 80), "last"}) + Crlf, 1},
     {"SubEndsTheFile", "one\r\ntwo\x1Athree\r\nfour\r\n", {"yn"}, " ", "y", Paged({"one", "two"}) + Crlf, 1},
     {"SubAtALineStart", "one\r\n\x1Atwo\r\n", {"yn"}, " ", "y", Paged({"one"}) + Crlf, 1},
     {"TabAndEscShowAsGlyphs", "a\tb\033[31mc\r\n", {"yn"}, " ", "y", Crlf + "a\u25CBb\u2190[31mc" + Crlf, 1},
@@ -148,13 +93,17 @@ TEST_P(PageOnTerminal, Run)
     Session s(args, o);
     for (size_t i = 1; i <= Count(c.screen, More); ++i) {
         ASSERT_TRUE(s.WaitFor(Banner() + UpToPause(c.screen, i))) << s.Output();
+        ASSERT_TRUE(s.WaitUntilWaiting());
         s.Type(c.pauseKey);
     }
     // The question's row: everything but the echo and the row end.
     const bool echo = std::find(args.begin(), args.end(), "/D") != args.end();
     const size_t tail = c.screen.size() - Crlf.size() - (echo ? 1 : 0);
     ASSERT_TRUE(s.WaitFor(Banner() + c.screen.substr(0, tail))) << s.Output();
-    s.Type(c.finalKey);
+    if (!c.finalKey.empty()) {
+        ASSERT_TRUE(s.WaitUntilWaiting());
+        s.Type(c.finalKey);
+    }
     EXPECT_EQ(s.Wait(), c.exitCode);
     EXPECT_EQ(s.Output(), Banner() + c.screen);
     EXPECT_EQ(s.Output().find('\033'), std::string::npos);  // nothing from the file drives the terminal
@@ -279,6 +228,8 @@ TEST(FindName, ProcessSubstitution)
              "exec " + plyn + " <(printf 'one\\r\\ntwo\\r\\n') yn /D /K",
              // Typed upper-case, as a DOS user would.
              "exec 3< <(printf 'one\\r\\ntwo\\r\\n'); exec " + plyn + " /DEV/FD/3 yn /D /K",
+             // LF line ends, as ls and most tools write them.
+             "exec " + plyn + " <(printf 'one\\ntwo\\n') yn /D /K",
          }) {
         RunOptions o;
         o.program = "/bin/bash";
@@ -359,7 +310,7 @@ TEST_P(ReadFault, OnTerminal)
     o.env.push_back("PLYN_FAULT_READ_SIZE=7");
     Session s({"f.txt", "yn"}, o);
     if (c.exitCode == 1) {
-        ASSERT_TRUE(s.WaitFor(Banner() + Paged({"hello", "world!!!"})));
+        ASSERT_TRUE(s.WaitFor(Banner() + Paged({"hello", "world!!!"})) && s.WaitUntilWaiting());
         s.Type("y");
     }
     EXPECT_EQ(s.Wait(), c.exitCode);
@@ -434,9 +385,9 @@ TEST(ChangingFile, GrowsWhilePaged)
     EXPECT_EQ(s.Output(), Banner() + screen + Crlf);
 }
 
-// Peak resident memory of plyn at the final question for a file of `size`
-// zero bytes (sparse) followed by a last line "END".
-long PeakAtQuestion(off_t size)
+// plyn's own memory at the final question for a file of `size` zero bytes
+// (sparse) followed by a last line "END".
+long MemoryAtQuestion(off_t size)
 {
     TempDir dir;
     const std::string file = dir.Path() + "/sparse.bin";
@@ -447,17 +398,17 @@ long PeakAtQuestion(off_t size)
     close(fd);
     Session s({file, "yn"});
     const std::string screen = Paged({std::string(80, ' '), "END"});
-    if (!s.WaitFor(Banner() + screen, std::chrono::seconds(50)))
+    if (!s.WaitFor(Banner() + screen, std::chrono::seconds(50)) || !s.WaitUntilWaiting())
         return -1;
-    const long kib = s.PeakRssKiB();
+    const long kib = s.OwnMemoryKiB();
     s.Type("y");
     return s.Wait() == 1 && s.Output() == Banner() + screen + Crlf ? kib : -1;
 }
 
 TEST(HugeFile, TenGibSparseInConstantMemory)
 {
-    const long small = PeakAtQuestion(1000);
-    const long huge = PeakAtQuestion(off_t{10} << 30);
+    const long small = MemoryAtQuestion(1000);
+    const long huge = MemoryAtQuestion(off_t{10} << 30);
     ASSERT_GT(small, 0);
     ASSERT_GT(huge, 0);
     EXPECT_LE(huge - small, 256) << "small " << small << " KiB, 10 GiB " << huge << " KiB";

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace plyn_test {
@@ -44,13 +46,18 @@ long long CharsRead(pid_t pid)
     return -1;
 }
 
-// The system call the process waits in, or -1 when it runs or is gone.
-long SyscallOf(pid_t pid)
+// The system call the process waits in, or -1 when it runs or is gone; with
+// third, also the third of its arguments as the kernel shows it.
+long SyscallOf(pid_t pid, std::string* third = nullptr)
 {
     std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
     long nr = -1;
     if (!(sc >> nr))
         return -1;  // "running", or the process is gone
+    if (third != nullptr) {
+        std::string first, second;
+        sc >> first >> second >> *third;
+    }
     return nr;
 }
 
@@ -67,12 +74,15 @@ bool Ended(pid_t pid)
 
 } // namespace
 
+// A poll without a time limit, not a peek: a zero timeout is plyn looking at
+// the keyboard between reads of its file.
 bool WaitsForInput(pid_t pid)
 {
-    const long nr = SyscallOf(pid);
+    std::string timeout;
+    const long nr = SyscallOf(pid, &timeout);
 #ifdef SYS_poll
     if (nr == SYS_poll)
-        return true;
+        return timeout != "0x0";
 #endif
     return nr == SYS_ppoll;
 }
@@ -220,6 +230,17 @@ bool Session::TypeAndWaitTaken(const std::string& bytes, std::chrono::millisecon
     return true;
 }
 
+bool Session::WaitUntilWaiting(std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!WaitsForInput(pid_)) {
+        if (exited_ || std::chrono::steady_clock::now() >= until)
+            return false;
+        Pump(2);
+    }
+    return true;
+}
+
 void Session::Pump(int timeoutMs)
 {
     pollfd fds[2];
@@ -306,19 +327,61 @@ int Session::Wait(std::chrono::milliseconds timeout)
     return -1;
 }
 
-long Session::PeakRssKiB() const
+long long Session::BytesRead() const
 {
-    // Not wait4's ru_maxrss: that also counts the forked copy of this test
-    // program from before the exec.
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string name;
-    while (status >> name) {
+    return CharsRead(pid_);
+}
+
+long Session::OwnMemoryKiB() const
+{
+    // Counted from the page tables, which /proc/PID/smaps walks: the
+    // process-wide counters behind VmRSS and VmHWM lag by up to a few
+    // hundred KiB on some kernels. The pages of program and library files
+    // are left out: the kernel maps as many of them around each fault as
+    // the page cache holds ("fault-around"), so their number follows the
+    // load and the cache, not plyn.
+    struct Mapping {
+        std::string path;
+        long rss = 0, anonymous = 0, swap = 0;
+    };
+    std::vector<Mapping> maps;
+    std::set<std::string> code;  // files with an executable mapping
+    std::ifstream smaps("/proc/" + std::to_string(pid_) + "/smaps");
+    if (!smaps)
+        return -1;
+    std::string line;
+    while (std::getline(smaps, line)) {
+        std::istringstream in(line);
+        std::string first;
+        in >> first;
+        if (first.find('-') != std::string::npos && first.back() != ':') {
+            std::string perms, offset, dev, inode, path;
+            in >> perms >> offset >> dev >> inode;
+            std::getline(in >> std::ws, path);
+            maps.push_back({path});
+            if (perms.find('x') != std::string::npos && !path.empty() && path[0] == '/')
+                code.insert(path);
+            continue;
+        }
+        if (maps.empty())
+            continue;
         long kib = 0;
-        if (name == "VmHWM:" && status >> kib)
-            return kib;
-        status.ignore(1 << 20, '\n');
+        in >> kib;
+        if (first == "Rss:")
+            maps.back().rss = kib;
+        else if (first == "Anonymous:")
+            maps.back().anonymous = kib;
+        else if (first == "Swap:")
+            maps.back().swap = kib;
     }
-    return -1;
+    long own = 0;
+    for (const Mapping& m : maps) {
+        own += m.anonymous + m.swap;
+        // Pages of a data file mapped into memory are plyn's own doing.
+        if (!m.path.empty() && m.path[0] == '/' && code.count(m.path) == 0)
+            own += m.rss - m.anonymous;
+    }
+    return own;
 }
 
 void Session::Signal(int sig)

@@ -47,6 +47,11 @@ public:
     // Use once plyn is running (after its first output); false on timeout.
     bool TypeAndWaitTaken(const std::string& bytes,
                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits until plyn waits for input (a key, or a writer of its file), so
+    // that keys typed next are not type-ahead that a flush may throw away:
+    // what a test sees on screen may be written before that flush. False on
+    // timeout or when plyn has ended.
+    bool WaitUntilWaiting(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Reads output until it contains needle or timeout (false). On a
     // terminal, then also until plyn waits for keys, so that a key typed
     // next is not thrown away by a flush that follows the text.
@@ -77,8 +82,13 @@ public:
     termios ModesNow() const;  // the terminal's modes as they are now
     pid_t Pid() const { return pid_; }
     double CpuSeconds() const { return cpuSeconds_; }
-    // While plyn runs: its peak resident memory so far (VmHWM), in KiB, or -1.
-    long PeakRssKiB() const;
+    // While plyn runs: the memory of its own, in KiB (or -1): pages it has
+    // written (data, stack, buffers, swapped out or not) and pages of data
+    // files it maps, but not the pages of its program and library code.
+    // plyn frees nothing, so this is also its peak so far.
+    long OwnMemoryKiB() const;
+    // While plyn runs: the bytes its reads have returned so far, or -1.
+    long long BytesRead() const;
 
 private:
     void Pump(int timeoutMs);

@@ -37,6 +37,7 @@ struct State {
     std::string FileBytes;
     std::vector<uint32_t> ReadSizes;
     uint32_t BufferSize = 4096;
+    bool NativeText = false;
     int OpenError = 0;
     uint32_t FailingRead = 0;
     int CloseError = 0;
@@ -184,6 +185,11 @@ void SetReadSizes(std::vector<uint32_t> sizes)
 void SetBufferSize(uint32_t bytes)
 {
     S.BufferSize = bytes < 1 ? 1 : bytes > 65536 ? 65536 : bytes;
+}
+
+void SetNativeText(bool native)
+{
+    S.NativeText = native;
 }
 
 void FailOpen(int err)
@@ -351,7 +357,8 @@ int OpenText(const Text80& name)
         S.FilePos = 0;
         S.Reads = 0;
         S.Buffer.assign(S.BufferSize, 0);
-        ReaderStart(S.Reader, fake::FillFromFile, nullptr, S.Buffer.data(), S.BufferSize);
+        ReaderStart(S.Reader, fake::FillFromFile, nullptr, S.Buffer.data(), S.BufferSize,
+                    S.NativeText ? TextRules::Native : TextRules::Dos);
     }
     fake::Record(EventKind::Open, static_cast<uint32_t>(result),
                  std::string_view(reinterpret_cast<const char*>(name.Ch), name.Len));

@@ -28,10 +28,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from plyn_screens import BANNER, COLS, MORE, ROWS, USAGE, crlf_file, lines, paged, scrolled  # noqa: E402
 
 SKIP = 77
-# The line reader's native rules (LF, CR LF and CR end a line; UTF-8 lines
-# decoded) are built on another branch; the cases that need them run once
-# they are in.
-NATIVE_TEXT_RULES = False
 WINE_TIMEOUT = 240
 
 
@@ -87,7 +83,6 @@ class Case:
     stdout: bytes = None           # expected standard output without a console
     left: bytes = None             # expected keys left in the input
     vt: bool = False               # the console's escape sequences on at the start
-    native: bool = False           # needs the native text rules
 
 
 def stream(rows, tail):
@@ -219,7 +214,7 @@ def pager_cases():
              files={"L25.TXT": crlf_file(lines(25))}),
         Case("lf_lines_paged", " lf.txt y", 1, *scrolled(paged(25)),
              [("wait", MORE), ("key", "SPACE"), ("wait", "Line 25"), ("key", "y")],
-             files={"lf.txt": "".join(r + "\n" for r in lines(25)).encode()}, native=True),
+             files={"lf.txt": "".join(r + "\n" for r in lines(25)).encode()}),
         Case("ctrl_c_at_pause_goes_on", " l25.txt y", 1, *scrolled(paged(25)),
              [("wait", MORE), ("key", "CTRL_C"), ("wait", "Line 25"), ("key", "y")],
              files={"L25.TXT": crlf_file(lines(25))}),
@@ -228,8 +223,7 @@ def pager_cases():
              [("wait", "\u2554"), ("key", "y")],
              files={"box.txt": b"\xc9\xcd\xbb \x01 \x1b \x09\x7f \x84"}),
         Case("utf8_line", " utf8.txt y", 1, BANNER + ["", "Grüße aus Köln"], (5, 0),
-             [("wait", "Gr"), ("key", "y")], files={"utf8.txt": "Grüße aus Köln".encode()},
-             native=True),
+             [("wait", "Gr"), ("key", "y")], files={"utf8.txt": "Grüße aus Köln".encode()}),
         # Esc at a pause, with a character or (as wine gives it) without,
         # is a key: paging goes on.
         Case("esc_at_pause", " l25.txt y", 1, *scrolled(paged(25)),
@@ -419,7 +413,6 @@ def main():
                               timeout=WINE_TIMEOUT)
         return 0 if done.returncode == 0 else 1
     cases = GROUPS[args.group]()
-    cases = [c for c in cases if NATIVE_TEXT_RULES or not c.native]
     folder = tempfile.mkdtemp(prefix=f"win-{args.group}-", dir=win_dir)
     plyn = win_path(os.path.join(win_dir, "PLYN.EXE"))
     for c in cases:

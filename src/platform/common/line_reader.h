@@ -1,20 +1,29 @@
-// Buffered reading of a DOS text file: lines end at CR (with one LF after
-// it) or at SUB; SUB ends the file. Shared by every platform; the platform
-// supplies the buffer and the raw read.
+// Buffered reading of a text file, line by line. Shared by every platform;
+// the platform supplies the buffer, the raw read and the text rules.
 #pragma once
 
 #include <stdint.h>
 
 #include "front/text80.h"
+#include "platform/platform.h"
+#include "platform/common/line_scan.h"
 
-constexpr uint8_t CodeCr = 13;
-constexpr uint8_t CodeLf = 10;
-constexpr uint8_t CodeSub = 26;
+struct LineReader;
 
-// Dos: lines end at CR (one LF after it is part of the line end). Native:
-// LF, CR LF and CR each end a line, and a line that is valid UTF-8 is
-// decoded to code page 437.
-enum class TextRules : uint8_t { Dos, Native };
+// How lines end and how their bytes become codes.
+struct TextRules {
+    // Reads the next line by these rules; null for the DOS rules, which are
+    // the reader's own.
+    int (*ReadLine)(LineReader& r, Text80& line);
+
+    // DOS: lines end at CR (one LF right after it belongs to the line end);
+    // LF alone is a character; the bytes are the codes.
+    static const TextRules Dos;
+    // Native: LF, CR LF and CR each end a line, and a line that is valid
+    // UTF-8 is decoded to code page 437. In line_reader_native.cpp, which
+    // the DOS build leaves out.
+    static const TextRules Native;
+};
 
 struct LineReader {
     // Reads up to cap bytes into buf; stores the count in got (0 at the
@@ -26,11 +35,14 @@ struct LineReader {
     uint32_t Pos;
     uint32_t End;
     bool Eof;
-    TextRules Rules;
+    // True while the rest of a line is being skipped: a fill may then pass
+    // over bytes that are neither CR, LF nor SUB (the zeros of a hole).
+    bool Skipping;
+    const TextRules* Rules;
 };
 
 void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&), void* ctx,
-                 uint8_t* buf, uint32_t cap, TextRules rules = TextRules::Dos);
+                 uint8_t* buf, uint32_t cap, const TextRules& rules = TextRules::Dos);
 
 // True at the physical end and when the next character is SUB. Returns 0 or
 // the error number of a failed read.
@@ -39,6 +51,22 @@ int ReaderAtEnd(LineReader& r, bool& atEnd);
 // The next line's first 80 characters; skips the rest of the line. Returns 0
 // or the error number of a failed read.
 int ReaderReadLine(LineReader& r, Text80& line);
+
+// Makes at least one byte available unless the file has ended. Returns 0 or
+// the error number of a failed read.
+inline int ReaderRefill(LineReader& r)
+{
+    if (r.Pos < r.End || r.Eof)
+        return 0;
+    uint32_t got = 0;
+    if (r.Fill(r.Ctx, r.Buf, r.Cap, got) != 0)
+        return IoReadFailed;
+    r.Pos = 0;
+    r.End = got;
+    if (got == 0)
+        r.Eof = true;
+    return 0;
+}
 
 // Index of the first CR or SUB in p[0..n), or n.
 uint32_t FindLineStop(const uint8_t* p, uint32_t n);

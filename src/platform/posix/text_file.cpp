@@ -11,6 +11,7 @@
 #include "platform/posix/console_state.h"
 #include "platform/common/cp437.h"
 #include "platform/posix/file_io.h"
+#include "platform/posix/holes.h"
 #include "platform/posix/keys.h"
 #include "platform/posix/path_match.h"
 
@@ -28,18 +29,12 @@ int WaitForFile()
 {
     pollfd fds[2] = {{Fd, POLLIN, 0}, {Console.KeyFd, POLLIN, 0}};
     const nfds_t n = Console.KeyIsTty ? 2 : 1;
-    int timeoutMs = 0;
     for (;;) {
-        const int ready = poll(fds, n, timeoutMs);
+        const int ready = poll(fds, n, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return errno;
-        if (ready == 0) {
-            FlushOutput();  // what is shown so far stays visible while we wait
-            timeoutMs = -1;
-            continue;
-        }
         if (n == 2 && fds[1].revents != 0 && KeyboardTakeTypeAhead())
             ExitWith(ExitError);
         if (fds[0].revents != 0)
@@ -47,18 +42,41 @@ int WaitForFile()
     }
 }
 
+// A regular file: its reads never wait for a writer, but a long one must
+// not lock the user out. Ctrl-C typed meanwhile ends PLYN; other keys
+// become type-ahead, as typed.
+int FillFromRegularFile(uint8_t* buf, uint32_t cap, uint32_t& got)
+{
+    if (KeyboardTakeTypeAhead())
+        ExitWith(ExitError);
+    if (Reader.Skipping)
+        PassHole(Fd);
+    for (;;) {
+        const ssize_t n = ReadFileBytes(Fd, buf, cap);
+        if (n >= 0) {
+            got = static_cast<uint32_t>(n);
+            NoteFileRead(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
 int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 {
+    FlushOutput();  // what is written so far shows before a read that may take time
+    if (!Waits)
+        return FillFromRegularFile(buf, cap, got);
     for (;;) {
-        if (Waits)
-            if (const int err = WaitForFile())
-                return err;
+        if (const int err = WaitForFile())
+            return err;
         const ssize_t n = ReadFileBytes(Fd, buf, cap);
         if (n >= 0) {
             got = static_cast<uint32_t>(n);
             return 0;
         }
-        if (errno != EINTR && !(Waits && errno == EAGAIN))
+        if (errno != EINTR && errno != EAGAIN)
             return errno;
     }
 }
@@ -115,7 +133,8 @@ int OpenText(const Text80& name)
 #endif
     }
     Fd = fd;
-    ReaderStart(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer);
+    StartHoles();
+    ReaderStart(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer, TextRules::Native);
     return 0;
 }
 

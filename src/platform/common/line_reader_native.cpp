@@ -1,0 +1,153 @@
+// The native text rules: LF, CR LF and CR each end a line, SUB ends the
+// file. Up to 80 characters of a line are kept, as characters when the kept
+// part is valid UTF-8 and as bytes otherwise, so the first 320 bytes of a
+// line (80 characters of UTF-8 at most) are gathered before deciding; the
+// rest of the line is skipped.
+#include "platform/common/cp437.h"
+#include "platform/common/line_reader.h"
+
+namespace {
+
+constexpr uint32_t KeptChars = sizeof(Text80::Ch);
+constexpr uint32_t GatherBytes = KeptChars * 4;
+
+// The kept part of a line from its first n bytes: up to 80 characters when
+// they are valid UTF-8, each its code page 437 code or '?'; otherwise up to
+// 80 bytes as they are. Only the characters kept decide.
+void KeepLine(const uint8_t* p, uint32_t n, Text80& line)
+{
+    uint32_t len = n < KeptChars ? n : KeptChars;
+    uint8_t high = 0;
+    for (uint32_t i = 0; i < len; ++i)
+        high |= p[i];
+    if (high < 0x80) {  // plain ASCII: characters and bytes agree
+        __builtin_memcpy(line.Ch, p, len);
+        line.Len = static_cast<uint8_t>(len);
+        return;
+    }
+    len = 0;
+    for (uint32_t i = 0; i < n && len < KeptChars;) {
+        uint32_t cp = 0;
+        // Within 320 bytes a character that starts among the first 80 is
+        // whole; one cut short ends at the line's end, and is invalid.
+        const int k = DecodeUtf8(p + i, n - i, cp);
+        if (k <= 0) {
+            len = n < KeptChars ? n : KeptChars;
+            __builtin_memcpy(line.Ch, p, len);
+            break;
+        }
+        i += static_cast<uint32_t>(k);
+        if (cp < 0x80) {
+            line.Ch[len++] = static_cast<uint8_t>(cp);
+        } else {
+            const int code = Cp437HighCode(cp);
+            line.Ch[len++] = code > 0 ? static_cast<uint8_t>(code) : '?';
+        }
+    }
+    line.Len = static_cast<uint8_t>(len);
+}
+
+// After the line's own bytes: consumes its line end. SUB stays, ending the
+// file; an LF right after a CR is part of the same line end, also when it
+// comes with the next fill.
+int TakeLineEnd(LineReader& r)
+{
+    if (r.Pos == r.End || r.Buf[r.Pos] == CodeSub)
+        return 0;
+    if (r.Buf[r.Pos++] == CodeLf)
+        return 0;
+    if (const int err = ReaderRefill(r))
+        return err;
+    if (r.Pos < r.End && r.Buf[r.Pos] == CodeLf)
+        ++r.Pos;
+    return 0;
+}
+
+#if defined(PLYN_VECTOR_SCAN)
+typedef int8_t SignedLanes __attribute__((vector_size(16)));
+
+// The usual line, plain ASCII with its stop within 80 and its line end
+// buffered: one pass, one fixed-size copy. False leaves r untouched. A
+// single compare a lane finds the first byte below 32 or above 127 (as a
+// signed byte below 32); the line is plain when that byte is its stop.
+inline bool ReadShortLine(LineReader& r, Text80& line)
+{
+    constexpr uint32_t Look = 96;  // 80 characters, the stop and an LF, in whole lanes
+    if (r.End - r.Pos < Look)
+        return false;
+    const uint8_t* p = r.Buf + r.Pos;
+    uint32_t stop = 0;
+    for (;; stop += 16) {
+        if (stop == Look)
+            return false;
+        const auto odd = reinterpret_cast<SignedLanes>(LoadLanes(p + stop)) < 32;
+        Halves h;
+        __builtin_memcpy(&h, &odd, sizeof h);
+        if ((h[0] | h[1]) != 0) {
+            stop += FirstLane(h);
+            break;
+        }
+    }
+    if (stop > KeptChars || !IsStop<true>(p[stop]))
+        return false;
+    __builtin_memcpy(line.Ch, p, KeptChars);
+    line.Len = static_cast<uint8_t>(stop);
+    if (p[stop] != CodeSub)  // SUB ends the file and stays
+        r.Pos += stop + 1 + (p[stop] == CodeCr && p[stop + 1] == CodeLf ? 1 : 0);
+    else
+        r.Pos += stop;
+    return true;
+}
+#endif
+
+// Any line, wherever its stop and its line end fall.
+#if defined(PLYN_VECTOR_SCAN)
+__attribute__((noinline))  // so the short case saves no registers
+#endif
+int ReadAnyLine(LineReader& r, Text80& line)
+{
+    uint8_t gathered[GatherBytes];
+    uint32_t n = 0;
+    while (n < GatherBytes) {
+        if (const int err = ReaderRefill(r))
+            return err;
+        if (r.Pos == r.End)
+            break;  // physical end
+        const uint32_t avail = r.End - r.Pos;
+        const uint32_t room = GatherBytes - n;
+        const uint32_t look = avail < room ? avail : room;
+        const uint32_t stop = FindStop<true>(r.Buf + r.Pos, look);
+        __builtin_memcpy(gathered + n, r.Buf + r.Pos, stop);
+        n += stop;
+        r.Pos += stop;
+        if (stop < look)
+            break;
+    }
+    KeepLine(gathered, n, line);
+    // Skip the rest of the line up to its stop.
+    r.Skipping = true;
+    while (r.Pos == r.End || !IsStop<true>(r.Buf[r.Pos])) {
+        if (const int err = ReaderRefill(r)) {
+            r.Skipping = false;
+            return err;
+        }
+        if (r.Pos == r.End)
+            break;
+        r.Pos += FindStop<true>(r.Buf + r.Pos, r.End - r.Pos);
+    }
+    r.Skipping = false;
+    return TakeLineEnd(r);
+}
+
+int ReadNativeLine(LineReader& r, Text80& line)
+{
+#if defined(PLYN_VECTOR_SCAN)
+    if (ReadShortLine(r, line))
+        return 0;
+#endif
+    return ReadAnyLine(r, line);
+}
+
+} // namespace
+
+const TextRules TextRules::Native{ReadNativeLine};

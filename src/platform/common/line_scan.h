@@ -1,0 +1,110 @@
+// Finding where a line stops, many bytes a step: the stops are CR and SUB,
+// and with the native rules LF too. Shared by the two sets of text rules.
+#pragma once
+
+#include <stdint.h>
+
+constexpr uint8_t CodeCr = 13;
+constexpr uint8_t CodeLf = 10;
+constexpr uint8_t CodeSub = 26;
+
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define PLYN_VECTOR_SCAN 1
+// Sixteen bytes at once in the compiler's own vector types (no intrinsics).
+typedef uint8_t Lanes __attribute__((vector_size(16)));
+typedef unsigned long long Halves __attribute__((vector_size(16)));
+
+constexpr Lanes Splat(uint8_t b)
+{
+    return Lanes{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+}
+
+inline Lanes LoadLanes(const uint8_t* p)
+{
+    Lanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// 0xFF in every lane that holds a stop.
+template <bool Lf>
+inline Halves Stops(Lanes v)
+{
+    auto hit = (v == Splat(CodeCr)) | (v == Splat(CodeSub));
+    if (Lf)
+        hit |= v == Splat(CodeLf);
+    Halves h;
+    __builtin_memcpy(&h, &hit, sizeof h);
+    return h;
+}
+
+template <bool Lf>
+inline Halves Stops(const uint8_t* p)
+{
+    return Stops<Lf>(LoadLanes(p));
+}
+
+// Index of the first marked lane of a nonzero mask.
+inline uint32_t FirstLane(Halves h)
+{
+    return h[0] != 0 ? static_cast<uint32_t>(__builtin_ctzll(h[0])) / 8
+                     : 8 + static_cast<uint32_t>(__builtin_ctzll(h[1])) / 8;
+}
+#else
+using Word = unsigned long;  // the machine's natural width, 32 bits on DOS
+
+constexpr Word Repeat(uint8_t b)
+{
+    return static_cast<Word>(~Word{0}) / 0xFF * b;
+}
+
+// Nonzero when some byte of x is zero.
+constexpr Word HasZeroByte(Word x)
+{
+    return (x - Repeat(0x01)) & ~x & Repeat(0x80);
+}
+#endif
+
+template <bool Lf>
+inline bool IsStop(uint8_t c)
+{
+    return c == CodeCr || c == CodeSub || (Lf && c == CodeLf);
+}
+
+// Index of the first stop in p[0..n), or n.
+template <bool Lf>
+inline uint32_t FindStop(const uint8_t* p, uint32_t n)
+{
+    uint32_t i = 0;
+#if defined(PLYN_VECTOR_SCAN)
+    // Through long lines 64 bytes a step, so a huge line is skipped at
+    // memory speed; then the exact place within 16.
+    for (; i + 64 <= n; i += 64) {
+        const Halves any = Stops<Lf>(p + i) | Stops<Lf>(p + i + 16) | Stops<Lf>(p + i + 32) |
+                           Stops<Lf>(p + i + 48);
+        if ((any[0] | any[1]) != 0)
+            break;
+    }
+    for (; i + 16 <= n; i += 16) {
+        const Halves h = Stops<Lf>(p + i);
+        if ((h[0] | h[1]) != 0)
+            return i + FirstLane(h);
+    }
+#else
+    // A word at a time through long lines.
+    for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
+        Word w;
+        __builtin_memcpy(&w, p + i, sizeof w);
+        Word hit = HasZeroByte(w ^ Repeat(CodeCr)) | HasZeroByte(w ^ Repeat(CodeSub));
+        if (Lf)
+            hit |= HasZeroByte(w ^ Repeat(CodeLf));
+        if (hit)
+            break;
+    }
+#endif
+    for (; i < n; ++i)
+        if (IsStop<Lf>(p[i]))
+            return i;
+    return n;
+}
