@@ -36,14 +36,22 @@ for f in LICENSE README.md; do
 done
 cmp "$source/man/plyn.1" "$dir/$top/plyn.1" || fail=1
 
+# Static: ldd finds no loader; and, as ldd says the same of a program for
+# another processor, no program interpreter and no library needed.
 plyn=$dir/$top/plyn
 out=$(ldd "$plyn" 2>&1 || true)
 case $out in
   *"not a dynamic executable"*) ;;
   *) printf 'the tarball plyn is not static; ldd says:\n%s\n' "$out"; fail=1 ;;
 esac
+if command -v readelf >/dev/null 2>&1 &&
+   readelf -ldW "$plyn" | grep -e 'program interpreter' -e '(NEEDED)'; then
+  echo "the tarball plyn needs a loader or libraries"
+  fail=1
+fi
+# PLYN_RUN: the emulator that starts a plyn of another processor.
 rc=0
-setsid -w "$plyn" </dev/null >"$dir/out" 2>&1 || rc=$?
+setsid -w ${PLYN_RUN:-} "$plyn" </dev/null >"$dir/out" 2>&1 || rc=$?
 if [ "$rc" != 99 ] || ! grep -q "^Version $version " "$dir/out"; then
   echo "the tarball plyn exited with $rc (expected 99), saying:"
   cat "$dir/out"

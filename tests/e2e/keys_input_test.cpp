@@ -65,7 +65,9 @@ public:
         o.program = "/bin/bash";
         o.env = env;
         const std::string fd = std::to_string(fd_);
-        std::vector<std::string> a = {"-c", "exec \"$0\" \"$@\" <&" + fd + " " + fd + "<&-", PlynPath()};
+        std::vector<std::string> a = {"-c", "exec \"$0\" \"$@\" <&" + fd + " " + fd + "<&-"};
+        const std::vector<std::string> plyn = PlynCommand();
+        a.insert(a.end(), plyn.begin(), plyn.end());
         a.insert(a.end(), args.begin(), args.end());
         return std::make_unique<Session>(a, o);
     }
