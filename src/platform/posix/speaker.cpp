@@ -9,39 +9,59 @@
 #include "platform/posix/console_state.h"
 #include "platform/posix/speaker.h"
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(PLYN_PORTABLE)
 #include <linux/kd.h>
-#endif
 
 namespace {
-volatile sig_atomic_t Sounding;
-}
 
-void Sound(uint32_t hz)
+volatile sig_atomic_t Sounding;
+
+// A tone from the console's own speaker, where the keys come from one.
+bool StartTone(uint32_t hz)
 {
-    FlushOutput();
-#if defined(__linux__)
     // Marked before the tone starts, so a signal that ends PLYN meanwhile
     // still silences it.
     Sounding = 1;
     if (hz > 0 && Console.KeyIsTty &&
         ioctl(Console.TextFd, KIOCSOUND, static_cast<unsigned long>(1193180 / hz)) == 0)
-        return;
+        return true;
     Sounding = 0;
-#endif
-    static const uint8_t bell = 7;
-    ConWriteBytes(&bell, 1);
-    FlushOutput();
+    return false;
 }
+
+} // namespace
 
 void StopTone()
 {
-#if defined(__linux__)
     if (Sounding) {
         ioctl(Console.TextFd, KIOCSOUND, 0UL);
         Sounding = 0;
     }
+}
+#else
+namespace {
+
+// No console tone here: the bell stands for it.
+bool StartTone(uint32_t)
+{
+    return false;
+}
+
+} // namespace
+
+void StopTone()
+{
+}
 #endif
+
+void Sound(uint32_t hz)
+{
+    FlushOutput();
+    if (StartTone(hz))
+        return;
+    static const uint8_t bell = 7;
+    ConWriteBytes(&bell, 1);
+    FlushOutput();
 }
 
 void NoSound()
