@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the tests need (when missing), builds PLYN and runs every
-# test: the normal build, the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a clang build with the fuzz targets.
+# test: the normal build (with the Debian package under lintian and the
+# release archives), the end-to-end suite once more against the static
+# release binary, the same build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a clang build with the fuzz targets, a build
+# with the POSIX fallbacks in place of the Linux-only calls (PLYN_PORTABLE),
+# and an arm64 cross build whose tests run under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev dosbox python3 mandoc dpkg-dev locales)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev dosbox python3 mandoc dpkg-dev locales
+  lintian qemu-user g++-aarch64-linux-gnu)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -24,20 +29,72 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
+e2e_run() { ctest --test-dir build --output-on-failure -j "$jobs" -L e2e; }
 
-echo "== build (g++) and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_TESTS=ON -DPLYN_DOS=ON >/dev/null
-cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+# Each tree's time, printed as it ends and again at the close.
+times=()
+timed() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  times+=("$(printf '%-34s %4d s' "$name" $((SECONDS - start)))")
+  echo "== $name: $((SECONDS - start)) s"
+}
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and test"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLYN_WERROR=ON \
-  -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
-cmake --build build-asan
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^dos'
+main_tree() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_TESTS=ON -DPLYN_DOS=ON >/dev/null
+  cmake --build build
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
 
-echo "== clang build, tests and fuzz targets"
-CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
-  -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
-cmake --build build-clang
-ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^dos'
+# The tarball's plyn, statically linked, under the whole end-to-end suite.
+static_suite() {
+  PLYN_BINARY=$PWD/build/static/plyn e2e_run
+}
+
+asan_tree() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLYN_WERROR=ON \
+    -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
+  cmake --build build-asan
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^dos'
+}
+
+clang_tree() {
+  CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
+    -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
+  cmake --build build-clang
+  ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^dos'
+}
+
+# What macOS and the BSDs run: the fallbacks for tee(2), /proc/self/exe,
+# RWF_NOWAIT, KIOCSOUND and SEEK_DATA, under the whole suite.
+portable_tree() {
+  cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
+    -DPLYN_DOS=OFF -DPLYN_TESTS=ON -DPLYN_PORTABLE=ON >/dev/null
+  cmake --build build-portable
+  ctest --test-dir build-portable --output-on-failure -j "$jobs"
+}
+
+# arm64: the unit tests under qemu-aarch64 through the toolchain's emulator,
+# then the host's end-to-end suite starting the arm64 plyn through qemu. That
+# is the static one: qemu's -L root, which the dynamic one needs, would also
+# stand in for / when plyn lists folders to match a file name.
+arm64_tree() {
+  cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
+  cmake --build build-arm64
+  ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+  PLYN_BINARY=$PWD/build-arm64/static/plyn PLYN_EMULATOR=qemu-aarch64 e2e_run
+}
+
+timed "build (g++) and test" main_tree
+timed "static release binary, e2e suite" static_suite
+timed "AddressSanitizer and UBSan" asan_tree
+timed "clang, tests and fuzz targets" clang_tree
+timed "POSIX fallbacks (PLYN_PORTABLE)" portable_tree
+timed "arm64 under qemu-user" arm64_tree
+
+echo "== times"
+printf '  %s\n' "${times[@]}"
+printf '  %-34s %4d s\n' total "$SECONDS"
