@@ -69,6 +69,35 @@ void NoSound()
     StopTone();
 }
 
+namespace {
+
+#if !defined(PLYN_PORTABLE)
+void SleepUntil(const timespec& until)
+{
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+#else
+// Not every system has clock_nanosleep (macOS has not): sleep for what is
+// left, again after each signal.
+void SleepUntil(const timespec& until)
+{
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left{until.tv_sec - now.tv_sec, until.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            left.tv_sec -= 1;
+            left.tv_nsec += 1000000000L;
+        }
+        if (left.tv_sec < 0 || nanosleep(&left, nullptr) == 0 || errno != EINTR)
+            return;
+    }
+}
+#endif
+
+} // namespace
+
 void Delay(uint32_t ms)
 {
     FlushOutput();
@@ -80,6 +109,5 @@ void Delay(uint32_t ms)
         until.tv_sec += 1;
         until.tv_nsec -= 1000000000L;
     }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    SleepUntil(until);
 }
