@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -37,10 +38,74 @@ int HighCode(uint32_t cp)
     return -1;
 }
 
+// A number as the decoder reads it: digits beyond ten million are dropped.
+uint32_t Number(const std::string& digits)
+{
+    uint32_t v = 0;
+    for (const char d : digits)
+        if (v < 10000000)
+            v = v * 10 + static_cast<uint32_t>(d - '0');
+    return v;
+}
+
+// The key b[from, to) with final byte names as CSI u (code ; modifiers :
+// event u) or modifyOtherKeys (27 ; modifiers ; code ~): a plain character
+// (as if typed alone), Ctrl with a letter, nothing for the rest or for a
+// release; Caps Lock and Num Lock (64, 128 of modifiers - 1) do not count.
+// Any other sequence is a Sequence.
+Token CodedReference(const std::vector<uint8_t>& b, size_t from, size_t to, uint8_t final)
+{
+    const Token sequence{0, 0, Kind::Sequence, -1, 0};
+    const Token none{0, 0, Kind::Discard, -1, 0};
+    // Fields split by ';', parts by ':'.
+    std::vector<std::vector<std::string>> fields(1, std::vector<std::string>(1));
+    for (size_t i = from; i < to; ++i) {
+        const char c = static_cast<char>(b[i]);
+        if (c == ';')
+            fields.push_back(std::vector<std::string>(1));
+        else if (c == ':')
+            fields.back().push_back("");
+        else if (c >= '0' && c <= '9')
+            fields.back().back() += c;
+        else
+            return final == 'u' || final == '~' ? none : sequence;  // markers: not a key
+    }
+    auto part = [&](size_t f, size_t p) {
+        return f < fields.size() && p < fields[f].size() ? Number(fields[f][p]) : 0;
+    };
+    uint32_t code, modifiers, event = 0;
+    if (final == 'u') {
+        if (fields[0][0].empty())
+            return none;
+        code = part(0, 0);
+        modifiers = part(1, 0);
+        event = part(1, 1);
+    } else if (final == '~' && fields.size() == 3 && part(0, 0) == 27) {
+        code = part(2, 0);
+        modifiers = part(1, 0);
+    } else {
+        return sequence;
+    }
+    const uint32_t held = modifiers > 1 ? (modifiers - 1) & ~192u : 0;
+    if (event == 3)
+        return none;
+    if (held == 0 && code == 0)
+        return Token{0, 0, Kind::Key, 0, 3};
+    if (held == 0 && code < 128)
+        return Token{0, 0, Kind::Key, code == 127 ? 8 : static_cast<int>(code), 0};
+    if (held == 0) {
+        const int high = HighCode(code);
+        return high >= 128 ? Token{0, 0, Kind::Key, high, 0} : none;
+    }
+    const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+    return held == 4 && letter ? Token{0, 0, Kind::Key, static_cast<int>(code & 31), 0} : none;
+}
+
 // The keys of the whole stream. pauseAt[k]: a long pause before byte k.
 // Rules: Esc with nothing after it before a pause is Esc; Esc [ params final,
 // Esc [ [ letter, Esc O letter and Esc letter are sequences, each one key or
-// none; Esc with any other printable is dropped; a control code or a high
+// none, but CSI u and modifyOtherKeys name their key (CodedReference); Esc
+// [ M and the three bytes after it, whatever they are, are dropped; Esc with any other printable is dropped; a control code or a high
 // byte breaks a sequence and starts anew; what arrived of an unfinished
 // sequence before a pause is dropped; a UTF-8 character gives its code 128 to
 // 255 or nothing, an invalid part of one is dropped; 0 is the extended key 3
@@ -85,14 +150,24 @@ std::vector<Token> Reference(const std::vector<uint8_t>& b, const std::vector<bo
                         token(4, Kind::Sequence);
                     else
                         token(3, Kind::Discard);
+                } else if (b[s + 2] == 'M') {
+                    size_t i = s + 3;  // the mouse report's three bytes, whatever they are
+                    while (i < s + 6 && have(i))
+                        ++i;
+                    token(i - s, Kind::Discard);
                 } else {
                     size_t i = s + 2;
                     while (have(i) && b[i] >= 0x20 && b[i] <= 0x3F)
                         ++i;
-                    if (!unfinished && b[i] >= 0x40 && b[i] <= 0x7E)
-                        token(i + 1 - s, Kind::Sequence);
-                    else
+                    if (unfinished || b[i] < 0x40 || b[i] > 0x7E) {
                         token(i - s, Kind::Discard);
+                    } else {
+                        // One too long to wait for is dropped, whatever it names.
+                        const Token coded = i - s >= MaxKeySequence
+                                                ? Token{0, 0, Kind::Sequence, -1, 0}
+                                                : CodedReference(b, s + 2, i, b[i]);
+                        token(i + 1 - s, coded.K, coded.Code, coded.Scan);
+                    }
                 }
             } else if (b[s + 1] == 'O') {
                 if (!have(s + 2))
@@ -218,12 +293,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CHECK(r.Code == -1 || r.Code >= 128);
     }
 
-    // Control codes are never part of a sequence: every one that was typed
-    // comes out, in order, and no other control code does (Ctrl-C included).
+    // Control codes are never part of a sequence but a mouse report's: every
+    // one that was typed elsewhere comes out, in order, and no other control
+    // code does (Ctrl-C included) but those a coded key names.
+    std::vector<bool> inReport(stream.size(), false);
+    for (const Token& t : want)
+        if (t.Len > 2 && stream[t.Start] == 27 && stream[t.Start + 1] == '[' && stream[t.Start + 2] == 'M')
+            for (size_t k = t.Start; k < t.Start + t.Len; ++k)
+                inReport[k] = true;
     std::vector<int> typed, keys;
-    for (const uint8_t c : stream)
-        if (IsPlainControl(c))
-            typed.push_back(c);
+    size_t single = 0;
+    for (const Token& t : want) {
+        if (t.Len == 1 && IsPlainControl(stream[t.Start])) {
+            typed.push_back(stream[t.Start]);
+            ++single;
+        } else if (t.Len > 1 && t.K == Kind::Key && IsPlainControl(t.Code)) {
+            typed.push_back(t.Code);  // CSI u or modifyOtherKeys
+        }
+    }
+    // Bytes after the last key are an unfinished one the input cut short.
+    const size_t covered = want.empty() ? 0 : want.back().Start + want.back().Len;
+    size_t loose = 0;
+    for (size_t k = 0; k < covered; ++k)
+        if (IsPlainControl(stream[k]) && !inReport[k])
+            ++loose;
+    CHECK(single == loose);
     for (const FedKey& r : got)
         if (IsPlainControl(r.Code))
             keys.push_back(r.Code);

@@ -3,6 +3,9 @@
 // pipe, the end of the key source, and where keys and text go.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <thread>
+
 #include "pty_harness.h"
 #include "temp_dir.h"
 
@@ -70,6 +73,15 @@ const KeyCase KeyCases[] = {
     // Discarded whole: not one byte arrives as a key, so y is the first.
     {"UnknownVt220Key", "\x1b[99~y", Leaks, LeakY},
     {"MouseReport", "\x1b[<0;10;5My", Leaks, LeakY},
+    // The old X10 report: ESC [ M and three bytes of any value.
+    {"MouseReportX10", "\x1b[M;0Ay", Leaks, LeakY},
+    {"MouseReportX10WithControlBytes", "\x1b[M\x03\x1b[y", Leaks, LeakY},
+    // Keys sent as codes (CSI u, modifyOtherKeys) other than plain and Ctrl
+    // with a letter, and key releases.
+    {"CodedKeyWithAlt", "\x1b[59;3uy", Leaks, LeakY},
+    {"CodedKeyRelease", "\x1b[59;1:3uy", Leaks, LeakY},
+    {"CodedCtrlWithDigit", "\x1b[27;5;49~y", Leaks, LeakY},
+    {"CsiWithoutCode", "\x1b[;5uy", Leaks, LeakY},
     {"PrivateReply", "\x1b[?1;2cy", Leaks, LeakY},
     {"UnknownSs3", "\x1bOZy", Leaks, LeakY},
     {"UnknownLinuxKey", "\x1b[[Zy", Leaks, LeakY},
@@ -82,6 +94,11 @@ const KeyCase KeyCases[] = {
     // No signals, no flow control, no literal-next or discard: Ctrl-Q, Ctrl-Z,
     // Ctrl-\, Ctrl-V, Ctrl-O and Ctrl-S are keys.
     {"ControlKeysAreCodes", "\x11\x1a\x1c\x16\x0f\x13y", Leaks, LeakY, 6},
+
+    // Plain keys sent as codes.
+    {"CsiU", "\x1b[110u", "yn", 2}, {"CsiUWithModifiersNone", "\x1b[110;1u", "yn", 2},
+    {"CsiUWithNumLock", "\x1b[121;129u", "yn", 1}, {"CsiUUmlaut", "\x1b[228u", "äÄé", 1},
+    {"ModifyOtherKeys", "\x1b[27;1;110~", "yn", 2},
 
     // UTF-8 keys with a code page 437 code.
     {"Umlaut", "ä", "äÄé", 1}, {"UpperUmlaut", "Ä", "äÄé", 2}, {"Acute", "é", "äÄé", 3},
@@ -152,7 +169,206 @@ TEST(Flush, OnAPipeKeepsEveryKey)
 {
     const Result r = RunNoTerminal({"\"Go?\"", "yn", "/B"}, "\x1bOPy");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.output, Banner() + "Go?\a" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?\a" + Crlf));
+}
+
+// Keys typed after the accepted one stay in the terminal's queue for the
+// next program, as on DOS: PLYN reads the terminal a byte at a time.
+TEST(TypeAhead, KeysAfterTheAcceptedOneStayForTheNextProgram)
+{
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.stdinIsPipe = false;  // dd reads the terminal
+    Session s({"-c", "\"$0\" '\"Go\"' yn; dd bs=64 count=1 2>/dev/null", PlynPath()}, o);
+    ASSERT_TRUE(s.WaitForRaw(Banner() + "Go"));
+    // The shell waits for plyn, which must be waiting for keys: until then
+    // a flush could take the keys.
+    pid_t plyn = -1;
+    for (int i = 0; i < 500 && (plyn < 0 || !WaitsForInput(plyn)); ++i) {
+        std::ifstream children("/proc/" + std::to_string(s.Pid()) + "/task/" + std::to_string(s.Pid()) +
+                               "/children");
+        children >> plyn;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(plyn > 0 && WaitsForInput(plyn));
+    s.Type("yzzz");
+    EXPECT_EQ(s.Wait(), 0);
+    EXPECT_EQ(s.Output(), Banner() + "Go" + Crlf + "zzz");
+}
+
+// What has been written reaches the terminal before type-ahead goes: with
+// the terminal's output held, PLYN waits to write its page, and a key
+// typed meanwhile, before the page could be seen, does not answer the pause.
+TEST(Flush, WritesWhatIsShownBeforeDroppingTypeAhead)
+{
+    TempDir dir;
+    dir.Write("f.txt", NumberedLines(30));
+    RunOptions o;
+    o.workDir = dir.Path();
+    o.outputStopped = true;
+    Session s({"f.txt", "yn"}, o);
+    for (int i = 0; i < 500 && !s.WaitsToWrite(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(s.WaitsToWrite());
+    s.Type("y");
+    for (int i = 0; i < 500 && s.KeysQueued() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(s.KeysQueued(), 1);
+    s.HoldOutput(false);
+    ASSERT_TRUE(s.WaitFor("More... Press any key"));
+    ASSERT_TRUE(s.TypeAndWaitTaken(""));
+    EXPECT_EQ(s.Output().substr(s.Output().size() - 21), "More... Press any key");
+    s.Type(" ");
+    ASSERT_TRUE(s.WaitFor("line 30"));
+    s.Type("n");
+    EXPECT_EQ(s.Wait(), 2);
+}
+
+// ---- Pauses ----------------------------------------------------------------
+
+// Both flushes of a pause happen with /K too: type-ahead from before the
+// pause goes, and so do the keys typed with the one that answers it.
+TEST(Pause, FlushesBeforeAndAfterTheKeyEvenWithK)
+{
+    TempDir dir;
+    dir.Write("f.txt", NumberedLines(30));
+    RunOptions o;
+    o.workDir = dir.Path();
+    o.typeAhead = "yy";
+    Session s({"f.txt", "yn", "/K"}, o);
+    ASSERT_TRUE(s.WaitFor("More... Press any key"));
+    ASSERT_TRUE(s.TypeAndWaitTaken(""));
+    EXPECT_EQ(s.Output().find("line 25"), std::string::npos);  // still at the pause
+    s.Type(" y");
+    ASSERT_TRUE(s.WaitFor("line 30"));
+    ASSERT_TRUE(s.TypeAndWaitTaken(""));
+    s.Type("n");
+    EXPECT_EQ(s.Wait(), 2);
+}
+
+// An extended key at a pause gives 0 there; its scan code waits and
+// answers the next pause at once.
+TEST(Pause, ScanCodeOfAnExtendedKeyAnswersTheNextPause)
+{
+    TempDir dir;
+    dir.Write("f.txt", NumberedLines(49));
+    RunOptions o;
+    o.workDir = dir.Path();
+    Session s({"f.txt", "yn"}, o);
+    ASSERT_TRUE(s.WaitFor("More... Press any key"));
+    s.Type("\x1bOP");  // F1
+    ASSERT_TRUE(s.WaitFor("line 49"));
+    s.Type("y");
+    EXPECT_EQ(s.Wait(), 1);
+    std::string want = Banner();
+    for (int i = 1; i <= 49; ++i) {
+        want += Crlf;
+        if (i == 25 || i == 49)
+            want += "More... Press any key" + Crlf;
+        want += "line " + std::to_string(i);
+    }
+    EXPECT_EQ(s.Output(), want + Crlf);
+}
+
+// ---- Page length -------------------------------------------------------------
+
+struct PageLengthCase {
+    const char* name;
+    unsigned short rows;
+    int lines;  // on a page
+};
+
+void PrintTo(const PageLengthCase& c, std::ostream* os) { *os << c.name; }
+
+const PageLengthCase PageLengthCases[] = {
+    {"FiftyRowsKeep24", 50, 24},
+    {"TwentyFiveRowsKeep24", 25, 24},
+    {"TwentyFourRowsHold23", 24, 23},
+    {"TenRowsHoldNine", 10, 9},
+    {"OneRowHoldsOne", 1, 1},
+    {"UnknownSizeKeeps24", 0, 24},
+};
+
+class PageLength : public testing::TestWithParam<PageLengthCase> {};
+
+// A page and its pause row fit the window: rows - 1 lines below 25 rows.
+TEST_P(PageLength, FollowsTheWindow)
+{
+    const PageLengthCase& c = GetParam();
+    TempDir dir;
+    dir.Write("f.txt", NumberedLines(60));
+    RunOptions o;
+    o.workDir = dir.Path();
+    o.rows = c.rows;
+    Session s({"f.txt", "yn"}, o);
+    const std::string last = "line " + std::to_string(c.lines);
+    ASSERT_TRUE(s.WaitFor(last + Crlf + "More... Press any key")) << s.Output();
+    EXPECT_EQ(s.Output().find("More"), s.Output().find(last + Crlf) + last.size() + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageLength, testing::ValuesIn(PageLengthCases),
+                         [](const testing::TestParamInfo<PageLengthCase>& p) { return p.param.name; });
+
+// The length is asked as each page starts: a window made smaller at a
+// pause gives a shorter next page.
+TEST(PageLengthResized, AtAPause)
+{
+    TempDir dir;
+    dir.Write("f.txt", NumberedLines(60));
+    RunOptions o;
+    o.workDir = dir.Path();
+    Session s({"f.txt", "yn"}, o);
+    ASSERT_TRUE(s.WaitFor("line 24" + Crlf + "More... Press any key"));
+    s.Resize(11);
+    s.Type(" ");
+    ASSERT_TRUE(s.WaitFor("line 34" + Crlf + "More... Press any key")) << s.Output();
+}
+
+// ---- The way out ---------------------------------------------------------------
+
+// On a terminal a way out that leaves a row begun ends it, so the shell's
+// prompt starts on its own row; where the row is empty nothing is added.
+TEST(RowEnd, CtrlCAtTheFinalQuestion)
+{
+    for (const std::string& file : {std::string("hello\r\n"), std::string()}) {
+        TempDir dir;
+        dir.Write("f.txt", file);
+        RunOptions o;
+        o.workDir = dir.Path();
+        Session s({"f.txt", "yn"}, o);
+        const std::string shown = file.empty() ? "" : Crlf + "hello";
+        ASSERT_TRUE(s.WaitFor(Banner() + shown));
+        s.Type("\x03");
+        EXPECT_EQ(s.Wait(), 99);
+        EXPECT_EQ(s.Output(), Banner() + shown + (file.empty() ? "" : Crlf));
+        EXPECT_TRUE(SameModes(s.ModesBefore(), s.ModesNow()));
+    }
+}
+
+// Without a terminal the output is left as written.
+TEST(RowEnd, NoneWithoutATerminal)
+{
+    const Result r = RunNoTerminal({"\"Go?\"", "yn"}, "\x03");
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner()) + "Go?");
+}
+
+// Without a terminal every row PLYN ends ends in LF alone; the banner's
+// second line keeps its trailing blanks.
+TEST(LineEnds, LfWithoutATerminal)
+{
+    TempDir dir;
+    const Result r = RunNoTerminal({dir.Write("f.txt", NumberedLines(25)), "yn", "/D"}, " y");
+    EXPECT_EQ(r.exitCode, 1);
+    std::string want =
+        "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.\n"
+        "Version 1.35         Written and kept by the PLYN project                     \n"
+        "\n";
+    for (int i = 1; i <= 25; ++i) {
+        want += i == 25 ? "\nMore... Press any key\n" : "\n";
+        want += "line " + std::to_string(i);
+    }
+    EXPECT_EQ(r.output, want + "Y\n");
 }
 
 // ---- The end of the key source ---------------------------------------------
@@ -162,7 +378,7 @@ TEST(EndOfInput, WithoutATerminalEndsWith99)
     for (const std::string keys : {"", "x", "\x1b[", "\xc3", "\x1bOP"}) {
         const Result r = RunNoTerminal({"\"Go?\"", "yn"}, keys);
         EXPECT_EQ(r.exitCode, 99) << testing::PrintToString(keys);
-        EXPECT_EQ(r.output, Banner() + "Go?") << testing::PrintToString(keys);
+        EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?")) << testing::PrintToString(keys);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,20 +50,70 @@ std::unique_ptr<Session> StartWaiting(const Waiting& w, const TempDir& dir)
     return s;
 }
 
-TEST(Signals, FromOutsideEndWith99AndRestoreTheTerminal)
+struct SignalCase {
+    const char* name;
+    int number;  // 0 and -1: SIGRTMIN and SIGRTMAX, known only at run time
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+int NumberOf(const SignalCase& c)
+{
+    return c.number == 0 ? SIGRTMIN : c.number == -1 ? SIGRTMAX : c.number;
+}
+
+// Every signal whose default ends the process.
+const SignalCase EndingSignals[] = {
+    {"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}, {"TERM", SIGTERM}, {"USR1", SIGUSR1},
+    {"USR2", SIGUSR2}, {"ALRM", SIGALRM}, {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"XCPU", SIGXCPU},
+    {"XFSZ", SIGXFSZ}, {"POLL", SIGPOLL}, {"STKFLT", SIGSTKFLT}, {"PWR", SIGPWR}, {"RTMIN", 0},
+    {"RTMAX", -1},
+};
+
+// Those that stand for a fault of the program's own.
+const SignalCase CrashSignals[] = {
+    {"SEGV", SIGSEGV}, {"BUS", SIGBUS}, {"ILL", SIGILL}, {"FPE", SIGFPE},
+    {"ABRT", SIGABRT}, {"TRAP", SIGTRAP}, {"SYS", SIGSYS},
+};
+
+// Sends the signal while PLYN waits at a prompt and at a pause, and checks
+// the end: the code, the terminal as it was found, the row begun ended.
+void ExpectEndBySignal(const SignalCase& c, int wantCode)
 {
     for (const Waiting& w : {AtPrompt, AtPause}) {
-        for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
-            TempDir dir;
-            auto s = StartWaiting(w, dir);
-            const std::string before = s->Output();
-            s->Signal(sig);
-            EXPECT_EQ(s->Wait(), 99) << w.name << " " << strsignal(sig);
-            EXPECT_TRUE(SameModes(s->ModesBefore(), s->ModesNow())) << w.name << " " << strsignal(sig);
-            EXPECT_EQ(s->Output(), before) << w.name << " " << strsignal(sig);
-        }
+        TempDir dir;
+        auto s = StartWaiting(w, dir);
+        const std::string before = s->Output();
+        s->Signal(NumberOf(c));
+        EXPECT_EQ(s->Wait(), wantCode) << w.name;
+        EXPECT_TRUE(SameModes(s->ModesBefore(), s->ModesNow())) << w.name;
+        EXPECT_EQ(s->Output(), before + "\r\n") << w.name;
     }
 }
+
+class EndingSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignal, EndsWith99AndRestoresTheTerminal)
+{
+    ExpectEndBySignal(GetParam(), 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(EndingSignals),
+                         [](const testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
+
+class CrashSignal : public testing::TestWithParam<SignalCase> {};
+
+// It still dies by the signal, as whatever runs it expects, but hands the
+// terminal back first.
+TEST_P(CrashSignal, RestoresTheTerminalAndDiesByIt)
+{
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // inherited: no core files from the test
+    ExpectEndBySignal(GetParam(), 128 + NumberOf(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal, testing::ValuesIn(CrashSignals),
+                         [](const testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
 
 // The terminal window closes. PLYN hears of it by SIGHUP as the session
 // leader, or, with that signal blocked, by the end of its key input; either
@@ -153,7 +204,7 @@ TEST(ClosedDescriptors, StandardInputClosed)
     EXPECT_EQ(r.output.substr(r.output.size() - Pause.size()), Pause);
     r = RunWithClosed(0, {"\"Go?\"", "yn"}, "", dir.Path());
     EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, Banner() + "Go?");
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?"));
 }
 
 TEST(ClosedDescriptors, StandardOutputClosed)

@@ -91,6 +91,8 @@ struct PageCase {
     int exitCode;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string Hundred = std::string(50, 'a') + std::string(50, 'b');
 const std::string Eighty = std::string(79, 'c') + "d";
 const std::string LfRun = "one\ntwo\n" + std::string(90, 'e') + "\n";
@@ -175,8 +177,9 @@ TEST(PageWithoutTerminal, EveryByteShowsWithoutControlCodes)
     TempDir dir;
     const Result r = RunNoTerminal({dir.Write("all.bin", bytes), "yn"}, "y");
     ASSERT_EQ(r.exitCode, 1);
-    ASSERT_EQ(r.output.compare(0, Banner().size(), Banner()), 0);
-    const std::string shown = r.output.substr(Banner().size());
+    const std::string banner = WithoutTerminal(Banner());
+    ASSERT_EQ(r.output.compare(0, banner.size(), banner), 0);
+    const std::string shown = r.output.substr(banner.size());
     for (size_t i = 0; i < shown.size(); ++i) {
         const auto b = static_cast<unsigned char>(shown[i]);
         // Only CR, LF, BS and BEL act; no C1 control in UTF-8 either.
@@ -195,7 +198,7 @@ TEST(PageWithoutTerminal, PipedKeysAnswerPausesAndQuestion)
     const std::string file = dir.Write("f.txt", NumberedLines(49));
     const Result r = RunNoTerminal({file, "yn", "/D"}, "xqn");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, Banner() + Paged(LineTexts(49)) + "N" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + Paged(LineTexts(49)) + "N" + Crlf));
 }
 
 TEST(PageWithoutTerminal, EndOfKeysAtAPauseIsAnError)
@@ -204,7 +207,7 @@ TEST(PageWithoutTerminal, EndOfKeysAtAPauseIsAnError)
     const std::string file = dir.Write("f.txt", NumberedLines(30));
     const Result r = RunNoTerminal({file, "yn"}, "");
     EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, Banner() + Paged(LineTexts(24)) + Crlf + More);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + Paged(LineTexts(24)) + Crlf + More));
 }
 
 // ---- Finding the file ------------------------------------------------------
@@ -215,6 +218,8 @@ struct NameCase {
     std::string arg;                 // as typed; "@" stands for the directory's path
     std::string shown;               // the line shown; empty: the read error
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 const NameCase NameCases[] = {
     {"LowerCaseFileUpperCasedName", {"hello.txt"}, "HELLO.TXT", "hello.txt"},
@@ -256,10 +261,10 @@ TEST_P(FindName, Run)
     const int code = s.Wait();
     if (c.shown.empty()) {
         EXPECT_EQ(code, 99);
-        EXPECT_EQ(s.Output(), ReadError(Upper(arg)));
+        EXPECT_EQ(s.Output(), WithoutTerminal(ReadError(Upper(arg))));
     } else {
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(s.Output(), Banner() + Crlf + c.shown + Crlf);
+        EXPECT_EQ(s.Output(), WithoutTerminal(Banner() + Crlf + c.shown + Crlf));
     }
 }
 
@@ -305,7 +310,7 @@ TEST(FindName, UnreadableFile)
     }
     const Result r = RunNoTerminal({name, "yn"}, "y");
     EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, ReadError(Upper(name)));
+    EXPECT_EQ(r.output, WithoutTerminal(ReadError(Upper(name))));
 }
 
 // ---- Read failures ---------------------------------------------------------
@@ -325,6 +330,8 @@ struct FaultCase {
     std::string screen;
     int exitCode;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // The file is "hello\r\nworld!!!\r\n", read 7 bytes at a time: read 1 is
 // "hello\r\n", read 2 "world!!" (the end test), read 3 the rest of the line.

@@ -17,14 +17,17 @@ struct Step {
     std::string screen;  // empty: do not wait
     std::string keys;
     bool waitTaken;      // wait until plyn has read the keys (a bad key shows nothing)
+    bool busy = false;   // type while plyn still works on what the screen shows
 };
 
 // A bad key: typed, and read before anything else is typed.
 Step Bad(const std::string& keys) { return {"", keys, true}; }
 // A key typed at once, with no wait.
 Step Press(const std::string& keys) { return {"", keys, false}; }
-// A key typed as soon as the screen shows text.
+// A key typed once the screen shows text and plyn waits for keys.
 Step When(const std::string& screen, const std::string& keys) { return {screen, keys, false}; }
+// A key typed as soon as the screen shows text, while plyn is still busy.
+Step During(const std::string& screen, const std::string& keys) { return {screen, keys, false, true}; }
 
 struct PromptCase {
     const char* name;
@@ -47,17 +50,28 @@ const PromptCase PromptCases[] = {
     {"OneBelPerBadKey", {Cont, "ny", "/B"}, "", "Continue?", {Bad("x"), Bad("q"), Press("y")},
      "Continue?" + Bel + Bel + Crlf, 2},
     {"KeyTypedDuringTheBeepStays", {Cont, "ny", "/B"}, "", "Continue?",
-     {Press("x"), When("Continue?" + Bel, "y")}, "Continue?" + Bel + Crlf, 2},
+     {Press("x"), During("Continue?" + Bel, "y")}, "Continue?" + Bel + Crlf, 2},
     {"EchoShowsTheKeyUpperCased", {Cont, "ny", "/D"}, "", "Continue?", {Bad("x"), Press("y")},
      "Continue?Y" + Crlf, 2},
     {"LowerN", {Cont, "ny"}, "", "Continue?", {Press("n")}, "Continue?" + Crlf, 1},
     {"UpperN", {Cont, "ny"}, "", "Continue?", {Press("N")}, "Continue?" + Crlf, 1},
     {"SlashIsAnOrdinaryKey", {Cont, "y/n"}, "", "Continue?", {Press("/")}, "Continue?" + Crlf, 2},
     {"RepeatedKeyGivesFirstPosition", {Cont, "YNY"}, "", "Continue?", {Press("y")}, "Continue?" + Crlf, 1},
-    {"CtrlCNothingEchoedNoRowEnd", {Cont, "ny", "/D"}, "", "Continue?", {Press("\x03")}, "Continue?", 99},
+    // Nothing shown for Ctrl-C; the way out ends the row begun.
+    {"CtrlCNothingEchoed", {Cont, "ny", "/D"}, "", "Continue?", {Press("\x03")}, "Continue?" + Crlf, 99},
     {"CtrlCAfterABadKey", {Cont, "ny", "/B"}, "", "Continue?", {Bad("x"), Press("\x03")},
-     "Continue?" + Bel, 99},
+     "Continue?" + Bel + Crlf, 99},
+    // Ctrl-C as terminals send it where a program left CSI u or
+    // modifyOtherKeys on; Num Lock does not count.
+    {"CtrlCAsCsiU", {Cont, "ny"}, "", "Continue?", {Press("\x1b[99;5u")}, "Continue?" + Crlf, 99},
+    {"CtrlCAsCsiUWithNumLock", {Cont, "ny"}, "", "Continue?", {Press("\x1b[99;133u")},
+     "Continue?" + Crlf, 99},
+    {"CtrlCAsModifyOtherKeys", {Cont, "ny"}, "", "Continue?", {Press("\x1b[27;5;99~")},
+     "Continue?" + Crlf, 99},
     {"LoneQuoteEmptyPromptStillWaits", {"\"", "ny"}, "", "", {Bad("x"), Press("n")}, Crlf, 1},
+    {"TwoQuotesEmptyPromptStillWaits", {"\"\"", "ny"}, "", "", {Bad("x"), Press("n")}, Crlf, 1},
+    // With nothing on the row there is no row to end.
+    {"CtrlCAtAnEmptyPrompt", {"\"\"", "ny"}, "", "", {Press("\x03")}, "", 99},
     {"UnclosedQuoteDropsLastCharacter", {"\"Continue?", "ny"}, "", "Continue? n", {Press("y")},
      "Continue? n" + Crlf, 2},
     {"InnerBlanksJoinedAsOne", {"\"Display   String\"", "ny", "/D"}, "", "Display String", {Press("n")},
@@ -100,7 +114,9 @@ TEST_P(PromptOnTerminal, Run)
     ASSERT_TRUE(s.WaitFor(start + c.prompt)) << testing::PrintToString(s.Output());
     for (const Step& step : c.steps) {
         if (!step.screen.empty()) {
-            ASSERT_TRUE(s.WaitFor(start + step.screen)) << testing::PrintToString(s.Output());
+            const std::string screen = start + step.screen;
+            ASSERT_TRUE(step.busy ? s.WaitForRaw(screen) : s.WaitFor(screen))
+                << testing::PrintToString(s.Output());
         }
         if (step.waitTaken) {
             ASSERT_TRUE(s.TypeAndWaitTaken(step.keys)) << testing::PrintToString(step.keys);
@@ -123,7 +139,7 @@ TEST(PromptWithoutTerminal, PipedAnswersAreNeverDiscarded)
     for (int run = 0; run < 10; ++run) {
         const Result r = RunNoTerminal({"\"Go?\"", "yn"}, "xy");
         ASSERT_EQ(r.exitCode, 1) << "run " << run;
-        ASSERT_EQ(r.output, Banner() + "Go?" + Crlf);
+        ASSERT_EQ(r.output, WithoutTerminal(Banner() + "Go?" + Crlf));
     }
 }
 
@@ -131,7 +147,7 @@ TEST(PromptWithoutTerminal, BellAndEchoGoToStandardOutput)
 {
     const Result r = RunNoTerminal({"\"Go?\"", "yn", "/B", "/D"}, "xy");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.output, Banner() + "Go?" + Bel + "Y" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?" + Bel + "Y" + Crlf));
 }
 
 TEST(PromptWithoutTerminal, PromptsInSequenceTakeOnlyTheirOwnKeys)
@@ -146,8 +162,8 @@ TEST(PromptWithoutTerminal, PromptsInSequenceTakeOnlyTheirOwnKeys)
                          plyn + " '\"Three?\"' yn; echo \" $?\""},
               o);
     EXPECT_EQ(s.Wait(), 0);
-    EXPECT_EQ(s.Output(), Banner() + "One?" + Crlf + " 2\n" + Banner() + "Two?" + Crlf + " 1\n" + Banner() +
-                              "Three?" + Crlf + " 1\n");
+    EXPECT_EQ(s.Output(), WithoutTerminal(Banner() + "One?" + Crlf + " 2\n" + Banner() + "Two?" + Crlf +
+                                          " 1\n" + Banner() + "Three?" + Crlf + " 1\n"));
 }
 
 } // namespace

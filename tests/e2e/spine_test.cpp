@@ -105,7 +105,7 @@ TEST(Usage, WithoutATerminalGoesToStdout)
 {
     const Result r = RunNoTerminal({"only-one"});
     EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, Banner() + UsageScreen);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + UsageScreen));
 }
 
 TEST(Usage, TextGoesToTheTerminalWhenStdoutIsRedirected)
@@ -118,14 +118,19 @@ TEST(Usage, TextGoesToTheTerminalWhenStdoutIsRedirected)
     EXPECT_EQ(s.PipedStdout(), "");
 }
 
-TEST(Syntax, InvalidSwitchEndsWithoutLineEnd)
+// The message has no line end of its own; on a terminal the way out ends
+// its row, so the shell's prompt starts on the next.
+TEST(Syntax, InvalidSwitchRowEndedOnlyOnATerminal)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"readme.txt", "yn", "/X"}, {"readme.txt", "yn", "/"}, {"\"Go\"", "yn", "/D", "/Q"}}) {
         Session s(args);
         EXPECT_EQ(s.Wait(), 99);
-        EXPECT_EQ(s.Output(), Banner() + "Invalid calling syntax!");
+        EXPECT_EQ(s.Output(), Banner() + "Invalid calling syntax!" + Crlf);
         EXPECT_TRUE(SameModes(s.ModesBefore(), s.ModesNow()));
+        const Result r = RunNoTerminal(args);
+        EXPECT_EQ(r.exitCode, 99);
+        EXPECT_EQ(r.output, WithoutTerminal(Banner()) + "Invalid calling syntax!");
     }
 }
 
@@ -193,7 +198,7 @@ TEST_P(CommandLine, Run)
     dir.Write("readme.txt", "hi");
     const Result r = RunIn(dir.Path(), c.args, c.keys, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(r.exitCode, c.code);
-    EXPECT_EQ(r.output, Banner() + c.shown);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(CommandLineCases),
@@ -218,7 +223,7 @@ void ExpectProgramPathAsKeyList(const std::function<Result(const std::vector<std
     // The first word holds a quote, so this is prompt mode with the prompt "D".
     const Result r = run({"/D\"", "/K"}, std::string(1, static_cast<char>(key + 32)));
     EXPECT_EQ(r.exitCode, position) << path;
-    EXPECT_EQ(r.output, Banner() + "D" + key + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "D" + key + Crlf));
 }
 
 TEST(CommandLineProgramPath, BecomesTheKeyListUpperCased)
@@ -292,10 +297,10 @@ TEST_P(Glyphs, ArgumentToScreen)
     const std::vector<std::string> args = {"\"" + c.argument + "\"", "yn"};
     const Result utf8 = RunIn("", args, "y", {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(utf8.exitCode, 1);
-    EXPECT_EQ(utf8.output, Banner() + c.utf8 + Crlf);
+    EXPECT_EQ(utf8.output, WithoutTerminal(Banner() + c.utf8 + Crlf));
     const Result other = RunIn("", args, "y", {"LC_ALL=en_US.ISO-8859-1"});
     EXPECT_EQ(other.exitCode, 1);
-    EXPECT_EQ(other.output, Banner() + c.other + Crlf);
+    EXPECT_EQ(other.output, WithoutTerminal(Banner() + c.other + Crlf));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Glyphs, testing::ValuesIn(GlyphCases),
@@ -322,7 +327,7 @@ TEST(Locale, OnlyAnotherNamedCharacterSetTurnsUtf8Off)
     for (const Row& row : rows) {
         const Result r = RunIn("", {"\"╔\"", "yn"}, "y",
                                {"LC_ALL=" + row.lcAll, "LC_CTYPE=" + row.lcCtype, "LANG=" + row.lang});
-        EXPECT_EQ(r.output, Banner() + (row.utf8 ? "╔" : "?") + Crlf)
+        EXPECT_EQ(r.output, WithoutTerminal(Banner() + (row.utf8 ? "╔" : "?") + Crlf))
             << row.lcAll << " / " << row.lcCtype << " / " << row.lang;
     }
 }
@@ -339,8 +344,8 @@ TEST(Locale, InstalledLocaleWithoutCharsetInItsName)
     std::vector<std::string> latin1 = env, unknown = env;
     latin1.push_back("LANG=en_US");
     unknown.push_back("LANG=xx_XX");
-    EXPECT_EQ(RunIn("", {"\"╔\"", "yn"}, "y", latin1).output, Banner() + "?" + Crlf);
-    EXPECT_EQ(RunIn("", {"\"╔\"", "yn"}, "y", unknown).output, Banner() + "╔" + Crlf);
+    EXPECT_EQ(RunIn("", {"\"╔\"", "yn"}, "y", latin1).output, WithoutTerminal(Banner() + "?" + Crlf));
+    EXPECT_EQ(RunIn("", {"\"╔\"", "yn"}, "y", unknown).output, WithoutTerminal(Banner() + "╔" + Crlf));
 }
 
 // A file holding every byte: nothing reaches the terminal as a control code
@@ -384,26 +389,26 @@ TEST(BadInput, KeyListFoundAfterHundredsOfWords)
     // 300 words: an 8-bit index would wrap and land on a filler.
     Result r = RunNoTerminal(ManyWords(298, "xy"), "fy");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, Banner() + "Q" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Q" + Crlf));
     std::vector<std::string> withSwitch = ManyWords(299, "xy");
     withSwitch.push_back("/D");
     r = RunNoTerminal(withSwitch, "fx");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.output, Banner() + "QX" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "QX" + Crlf));
 }
 
 TEST(BadInput, ThousandsOfWords)
 {
     Result r = RunNoTerminal(ManyWords(20000, "xy"), "y");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, Banner() + "Q" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Q" + Crlf));
     // The same words packed into one argument.
     std::string packed;
     for (int i = 0; i < 50000; ++i)
         packed += "f ";
     r = RunNoTerminal({"\"Q\"", packed + "xy"}, "y");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, Banner() + "Q" + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Q" + Crlf));
 }
 
 TEST(BadInput, ThousandByteWords)
@@ -412,7 +417,7 @@ TEST(BadInput, ThousandByteWords)
     quoted[0] = '"';
     const Result r = RunNoTerminal({quoted, std::string(1000, 'k')}, "k");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.output, Banner() + std::string(77, 'w') + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + std::string(77, 'w') + Crlf));
 }
 
 TEST(BadInput, EveryByteValueInOneArgument)
@@ -427,7 +432,7 @@ TEST(BadInput, EveryByteValueInOneArgument)
     for (int b = 34; b < 34 + 77; ++b)
         prompt += static_cast<char>(b);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.output, Banner() + prompt + Crlf);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + prompt + Crlf));
 }
 
 // Random command lines: a defined exit code, no crash, no hang, nothing unsafe

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -74,21 +75,38 @@ long long CharsRead(pid_t pid)
     return -1;
 }
 
-// True while the process is in poll, where plyn waits for keys.
-bool WaitsForInput(pid_t pid)
+// The system call the process waits in, or -1 when it runs or is gone.
+long SyscallOf(pid_t pid)
 {
     std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
     long nr = -1;
     if (!(sc >> nr))
-        return false;  // "running", or the process is gone
+        return -1;  // "running", or the process is gone
+    return nr;
+}
+
+// True once the process has ended (or was never there).
+bool Ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t paren = line.rfind(')');
+    return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
+}
+
+} // namespace
+
+bool WaitsForInput(pid_t pid)
+{
+    const long nr = SyscallOf(pid);
 #ifdef SYS_poll
     if (nr == SYS_poll)
         return true;
 #endif
     return nr == SYS_ppoll;
 }
-
-} // namespace
 
 void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
 {
@@ -137,17 +155,19 @@ Session::Session(const std::vector<std::string>& args, const RunOptions& o)
         t.c_cc[VMIN] = 1;
         cfsetispeed(&t, B38400);
         cfsetospeed(&t, B38400);
-        winsize ws{25, 80, 0, 0};
+        winsize ws{o.rows, 80, 0, 0};
         if (openpty(&master_, &slave_, nullptr, &t, &ws) != 0)
             throw std::runtime_error("openpty");
         SetCloexec(master_);
         SetCloexec(slave_);
         tcgetattr(slave_, &before_);
+        if (o.outputStopped)
+            HoldOutput(true);
         if (!o.typeAhead.empty()) {
             // Once the echo is back the keys sit in the terminal's queue, so
             // plyn finds them however fast it starts.
             Type(o.typeAhead);
-            if (!WaitFor(EchoOf(o.typeAhead)))
+            if (!WaitForRaw(EchoOf(o.typeAhead)))
                 throw std::runtime_error("type-ahead echo");
         }
     }
@@ -263,6 +283,22 @@ void Session::Pump(int timeoutMs)
 
 bool Session::WaitFor(const std::string& needle, std::chrono::milliseconds timeout)
 {
+    if (!WaitForRaw(needle, timeout))
+        return false;
+    // On a terminal plyn writes what it shows before it throws type-ahead
+    // away, so a key typed the moment the text shows may be thrown away
+    // with it; a user is never that fast. Wait until plyn waits for keys
+    // (or has ended, or keeps busy for long).
+    if (master_ < 0 || pid_ <= 0)
+        return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!WaitsForInput(pid_) && !Ended(pid_) && std::chrono::steady_clock::now() < until)
+        Pump(2);
+    return true;
+}
+
+bool Session::WaitForRaw(const std::string& needle, std::chrono::milliseconds timeout)
+{
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (output_.find(needle) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= until)
@@ -333,6 +369,28 @@ void Session::CloseMaster()
     slave_ = -1;
 }
 
+void Session::Resize(unsigned short rows)
+{
+    winsize ws{rows, 80, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void Session::HoldOutput(bool hold)
+{
+    tcflow(slave_, hold ? TCOOFF : TCOON);
+}
+
+int Session::KeysQueued() const
+{
+    int n = 0;
+    return ioctl(slave_, FIONREAD, &n) == 0 ? n : -1;
+}
+
+bool Session::WaitsToWrite() const
+{
+    return SyscallOf(pid_) == SYS_write;
+}
+
 void Session::CloseStdin()
 {
     if (stdinW_ >= 0)
@@ -365,6 +423,15 @@ std::string Banner()
     return "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.\r\n"
            "Version 1.35         Written and kept by the PLYN project                     \r\n"
            "\r\n";
+}
+
+std::string WithoutTerminal(const std::string& onATerminal)
+{
+    std::string s;
+    for (size_t i = 0; i < onATerminal.size(); ++i)
+        if (!(onATerminal[i] == '\r' && i + 1 < onATerminal.size() && onATerminal[i + 1] == '\n'))
+            s += onATerminal[i];
+    return s;
 }
 
 std::string EchoOf(const std::string& typed)

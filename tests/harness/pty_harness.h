@@ -36,6 +36,8 @@ struct RunOptions {
     // Empty: plyn. Otherwise this program runs with args instead (for example
     // /bin/sh -c running plyn several times on one input).
     std::string program;
+    unsigned short rows = 25;      // with terminal: the window's height (80 columns)
+    bool outputStopped = false;    // with terminal: output held from the start, as by Ctrl-S
 };
 
 class Session {
@@ -51,14 +53,28 @@ public:
     // Use once plyn is running (after its first output); false on timeout.
     bool TypeAndWaitTaken(const std::string& bytes,
                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // Reads output until it contains needle or timeout; returns all output so far.
+    // Reads output until it contains needle or timeout (false). On a
+    // terminal, then also until plyn waits for keys, so that a key typed
+    // next is not thrown away by a flush that follows the text.
     bool WaitFor(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Only until the output contains needle: to type while plyn is busy.
+    bool WaitForRaw(const std::string& needle,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Waits for the exit and collects the rest of the output. Returns the exit
     // code, 128+N for death by signal N, or -1 on timeout (then it is killed).
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void Signal(int sig);
     // Closes the terminal's master side, as when a terminal window closes.
     void CloseMaster();
+    // Changes the window's height, as when the terminal window is resized.
+    void Resize(unsigned short rows);
+    // Holds or lets go the terminal's output, as Ctrl-S and Ctrl-Q do on a
+    // real one: while held, a write of plyn's waits.
+    void HoldOutput(bool hold);
+    // Bytes typed and not yet read from the terminal.
+    int KeysQueued() const;
+    // True while plyn waits in a write.
+    bool WaitsToWrite() const;
     void CloseStdin();
 
     const std::string& Output() const { return output_; }  // terminal or stdout bytes
@@ -102,9 +118,16 @@ Result RunNoTerminal(const std::vector<std::string>& args, const std::string& st
 // The banner as plyn writes it, CR LF line ends and the empty row included.
 std::string Banner();
 
+// Text as plyn writes it without a terminal: the same, but each row it
+// ends (CR LF on a terminal) ends in LF alone.
+std::string WithoutTerminal(const std::string& onATerminal);
+
 // What the harness's cooked terminal echoes for bytes typed: printable bytes
 // as they are, control codes as ^X, CR as CR LF.
 std::string EchoOf(const std::string& typed);
+
+// True while process pid waits in poll, where plyn waits for keys.
+bool WaitsForInput(pid_t pid);
 
 // Same termios flags and control characters that matter for restoring.
 bool SameModes(const termios& a, const termios& b);

@@ -57,4 +57,29 @@ TEST(KeyDecoderRegression, OverlongSequenceIsDroppedWhole)
         EXPECT_EQ(Keys(c.Typed), c.Want) << c.What;
 }
 
+// An old X10 mouse report (ESC [ M and three bytes) used to lose its head
+// only, its three bytes arriving as keys; CSI u and modifyOtherKeys keys
+// were dropped, so Ctrl-C could not end PLYN.
+TEST(KeyDecoderRegression, MouseReportsAndCodedKeys)
+{
+    const std::vector<Case> cases = {
+        {"mouse report", {Bytes("\x1b[M !\"y")}, {'y'}},
+        {"mouse report with control bytes", {Bytes("\x1b[M\x03\x7f\x1by")}, {'y'}},
+        {"mouse report cut by a pause", {Bytes("\x1b[M ", true), Bytes("y")}, {'y'}},
+        {"mouse report in pieces", {Bytes("\x1b[M"), Bytes(" !"), Bytes("\"y")}, {'y'}},
+        {"Ctrl-C as CSI u", {Bytes("\x1b[99;5u")}, {3}},
+        {"Ctrl-C as modifyOtherKeys", {Bytes("\x1b[27;5;99~")}, {3}},
+        {"Ctrl-Shift-C is no key", {Bytes("\x1b[99;6uy")}, {'y'}},
+        {"plain n as CSI u", {Bytes("\x1b[110u")}, {'n'}},
+        {"Esc as CSI u", {Bytes("\x1b[27u")}, {27}},
+        {"Backspace as CSI u", {Bytes("\x1b[127u")}, {8}},
+        {"a release is no key", {Bytes("\x1b[110;1:3uy")}, {'y'}},
+        {"a repeat is a key", {Bytes("\x1b[110;1:2u")}, {'n'}},
+        {"a code without a glyph", {Bytes("\x1b[8364uy")}, {'y'}},
+        {"modified cursor key with an event type", {Bytes("\x1b[1;5:1A")}, {0, 72}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Keys(c.Typed), c.Want) << c.What;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "front/run_state.h"
@@ -23,6 +24,9 @@ namespace {
 
 uint8_t OutBuf[1 << 16];
 uint32_t OutLen;
+// On a terminal: the cursor's column as far as an exit needs it, 0 at the
+// start of a row.
+volatile sig_atomic_t Column;
 
 // A locale name without a character set (en_US) still has one where the
 // locale is installed; C, POSIX and names unknown here count as UTF-8.
@@ -86,16 +90,20 @@ void ApplyModes()
     tcsetattr(Console.KeyFd, TCSANOW, &t);
 }
 
-void OnSignal(int)
+void OnEndingSignal(int)
 {
     ExitNow(ExitError);
 }
 
-void Handle(int sig, void (*handler)(int))
+// blockAll: no other signal cuts into the handler.
+void Handle(int sig, void (*handler)(int), bool blockAll = false)
 {
     struct sigaction sa{};
     sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
+    if (blockAll)
+        sigfillset(&sa.sa_mask);
+    else
+        sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
 }
 
@@ -140,16 +148,53 @@ void CoverClosedStandardFds()
     }
 }
 
+// A fault of PLYN's own, or a signal meant to make it dump core: the
+// terminal is handed back, then the signal does what it would have done.
+void OnCrashSignal(int sig)
+{
+    LeaveTerminal();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered on return; a fault also strikes again
+}
+
+// Every signal whose default ends the process ends PLYN with 99 instead,
+// with the terminal restored; those that dump core restore it and die.
 void InstallSignals()
 {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-        Handle(sig, OnSignal);
+    static const int ending[] = {
+        SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+        SIGXCPU, SIGXFSZ,
+#if defined(SIGPOLL)
+        SIGPOLL,
+#endif
+#if defined(SIGSTKFLT)
+        SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+        SIGPWR,
+#endif
+    };
+    static const int crashing[] = {
+        SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS,
+#if defined(SIGEMT)
+        SIGEMT,
+#endif
+    };
+    for (const int sig : ending)
+        Handle(sig, OnEndingSignal, true);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        Handle(sig, OnEndingSignal, true);
+#endif
+    for (const int sig : crashing)
+        Handle(sig, OnCrashSignal, true);
     // A closed output is an error to report through the exit code, not a
     // death by signal.
     signal(SIGPIPE, SIG_IGN);
 }
 
-void WriteAll(const uint8_t* p, size_t n)
+// False when the terminal or the output is gone.
+bool WriteOut(const uint8_t* p, size_t n)
 {
     while (n > 0) {
         const ssize_t w = write(Console.TextFd, p, n);
@@ -162,9 +207,41 @@ void WriteAll(const uint8_t* p, size_t n)
             pollfd pfd{Console.TextFd, POLLOUT, 0};
             poll(&pfd, 1, -1);
         } else {
-            ExitNow(ExitError);  // the terminal or the output is gone
+            return false;
         }
     }
+    return true;
+}
+
+void WriteAll(const uint8_t* p, size_t n)
+{
+    if (!WriteOut(p, n))
+        ExitNow(ExitError);
+}
+
+// Where the cursor stands in its row: glyphs move it on, CR takes it home,
+// BS back one, LF and BEL leave it.
+void TrackColumn(const uint8_t* p, uint32_t n)
+{
+    sig_atomic_t col = Column;
+    for (uint32_t i = 0; i < n; ++i) {
+        switch (p[i]) {
+        case 13: col = 0; break;
+        case 8: col = col > 0 ? col - 1 : 0; break;
+        case 10: case 7: break;
+        default: col = col < (1 << 20) ? col + 1 : col; break;
+        }
+    }
+    Column = col;
+}
+
+// Ends the row the cursor stands in, if it has begun one, so that what
+// comes after PLYN (the shell's prompt) starts on a row of its own.
+void EndStartedRow()
+{
+    static const uint8_t crlf[2] = {13, 10};
+    if (Console.TextIsTty && Column != 0 && WriteOut(crlf, 2))
+        Column = 0;
 }
 
 // Output larger than the room left, a chunk at a time; apart from
@@ -199,6 +276,7 @@ void StartConsole()
         Console.KeyFd = 0;
         Console.TextFd = 1;
     }
+    Console.TextIsTty = isatty(Console.TextFd) == 1;
     if (tcgetattr(Console.KeyFd, &Console.Saved) == 0) {
         Console.KeyIsTty = true;
         termios& t = Console.Raw;
@@ -228,13 +306,25 @@ void RestoreTerminal()
         tcsetattr(Console.KeyFd, TCSANOW, &Console.Saved);
 }
 
+void LeaveTerminal()
+{
+    EndStartedRow();
+    RestoreTerminal();
+}
+
 void ExitNow(int code)
 {
     // No handler may cut in between the restore and the exit.
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    RestoreTerminal();
+    // What is still buffered goes out first; on the way out a failed write
+    // changes nothing.
+    const uint32_t n = OutLen;
+    OutLen = 0;
+    if (n > 0)
+        WriteOut(OutBuf, n);
+    LeaveTerminal();
     KeyboardLeaveUnused();
     _exit(code);
 }
@@ -247,8 +337,23 @@ void FlushOutput()
         WriteAll(OutBuf, n);
 }
 
+void ShowOutput()
+{
+    FlushOutput();
+    // On a slow line the bytes may still be on their way.
+    if (Console.TextIsTty)
+        tcdrain(Console.TextFd);
+}
+
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
+    if (Console.TextIsTty) {
+        TrackColumn(p, n);
+    } else if (n == 2 && p[0] == 13 && p[1] == 10) {
+        // Without a terminal a line ends as text files end it here.
+        ++p;
+        --n;
+    }
     // Rendered straight into the buffer when it fits, the usual case.
     if (uint64_t{n} * MaxRenderedBytes <= sizeof OutBuf - OutLen) {
         OutLen += RenderCp437(p, n, Console.Utf8, OutBuf + OutLen);
@@ -267,11 +372,18 @@ void SetBreakCheck(bool on)
 
 uint32_t PageLength()
 {
+    // Asked at each page, so a window resized meanwhile is followed. A page
+    // and its pause row must fit, or its first lines would scroll away
+    // unseen; a larger or unknown screen keeps the PC's 24.
+    winsize ws{};
+    if (Console.TextIsTty && ioctl(Console.TextFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
+        ws.ws_row < 25)
+        return ws.ws_row > 1 ? ws.ws_row - 1u : 1u;
     return 24;
 }
 
 void ExitWith(uint8_t code)
 {
-    FlushOutput();
+    FlushOutput();  // output that cannot be written makes it 99
     ExitNow(code);
 }

@@ -8,6 +8,7 @@ struct PosixConsole {
     int KeyFd = 0;
     int TextFd = 1;
     bool KeyIsTty = false;   // flush and raw mode apply
+    bool TextIsTty = false;  // rows end in CR LF (otherwise LF); the column is tracked
     bool HaveModes = false;  // Saved holds the modes to restore
     bool Utf8 = true;        // text is written as UTF-8 glyphs
     bool BreakCheck = true;
@@ -21,7 +22,13 @@ extern PosixConsole Console;
 void StartConsole();
 // Writes what ConWriteBytes has buffered.
 void FlushOutput();
+// Writes it and, on a terminal, waits until it has been sent.
+void ShowOutput();
 // Puts the terminal back as it was found; safe inside a signal handler.
 void RestoreTerminal();
-// Restores and ends at once with code; safe inside a signal handler.
+// Ends a row the cursor has begun, then restores; safe inside a signal
+// handler.
+void LeaveTerminal();
+// Writes what is buffered, ends a row begun and restores, then ends at once
+// with code; safe inside a signal handler.
 [[noreturn]] void ExitNow(int code);

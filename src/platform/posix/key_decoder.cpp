@@ -68,10 +68,77 @@ uint8_t TildeKeyScan(uint32_t number)
     }
 }
 
+// A byte as a key, typed alone or named by a sequence.
+DecodedKey ByteKey(uint32_t consumed, uint8_t b)
+{
+    if (b == 0)
+        return Extended(consumed, ScanCtrlAt);  // Ctrl-@ / Ctrl-Space, as on the PC
+    if (b == 127)
+        return Key(consumed, 8);  // the terminal's Backspace is the PC's Backspace
+    return Key(consumed, b);
+}
+
+// A key a terminal sends as its Unicode code and modifiers (CSI u, xterm's
+// modifyOtherKeys), as programs that left those modes on leave it doing.
+// Only a plain character and Ctrl with a letter are keys here; Caps Lock
+// and Num Lock do not count; a release is no key.
+DecodedKey CodedKey(uint32_t consumed, uint32_t code, uint32_t modifiers, uint32_t event)
+{
+    constexpr uint32_t Ctrl = 4, Locks = 64 | 128;
+    constexpr uint32_t Release = 3;
+    const uint32_t held = modifiers > 1 ? (modifiers - 1) & ~Locks : 0;
+    if (event == Release)
+        return Discard(consumed);
+    if (held == 0 && code < 128)
+        return ByteKey(consumed, static_cast<uint8_t>(code));
+    if (held == 0) {
+        const int high = Cp437HighCode(code);
+        return high > 0 ? Key(consumed, high) : Discard(consumed);
+    }
+    if (held == Ctrl && code < 128 && IsLetter(static_cast<uint8_t>(code)))
+        return Key(consumed, static_cast<int>(code & 0x1F));
+    return Discard(consumed);
+}
+
+// The numbers of a CSI sequence: the first part of each of its first three
+// ';' fields, and the second part of the second (CSI u's event type).
+struct CsiNumbers {
+    uint32_t Field[3] = {0, 0, 0};
+    uint32_t Fields = 0;  // fields begun with a digit or a ';'
+    bool HasCode = false;  // the first field has a digit
+    uint32_t Event = 0;
+    bool Marked = false;  // private markers or intermediates: not a key here
+};
+
+void AddDigit(uint32_t& v, uint8_t digit)
+{
+    if (v < 10000000)
+        v = v * 10 + digit;
+}
+
+// The key a whole CSI sequence of consumed bytes names by its final byte.
+DecodedKey DecodeCsiFinal(uint32_t consumed, uint8_t final, const CsiNumbers& num)
+{
+    if (num.Marked)
+        return Discard(consumed);
+    if (final == 'u')  // ESC [ code ; modifiers u
+        return num.HasCode ? CodedKey(consumed, num.Field[0], num.Field[1], num.Event)
+                           : Discard(consumed);
+    if (final == '~') {
+        if (num.Fields == 3 && num.Field[0] == 27)  // ESC [ 27 ; modifiers ; code ~
+            return CodedKey(consumed, num.Field[2], num.Field[1], 0);
+        const uint8_t scan = num.Field[0] < 1000 ? TildeKeyScan(num.Field[0]) : 0;
+        return scan ? Extended(consumed, scan) : Discard(consumed);
+    }
+    if (final == 'Z')
+        return Extended(consumed, ScanShiftTab);
+    const uint8_t scan = LetterKeyScan(final);  // modifiers change nothing
+    return scan ? Extended(consumed, scan) : Discard(consumed);
+}
+
 // ESC [ ...: parameters 0x30-0x3F, intermediates 0x20-0x2F, a final 0x40-0x7E.
 DecodedKey DecodeCsi(const uint8_t* p, uint32_t n, bool final)
 {
-    uint32_t i = 2;
     // The Linux console's F1 to F5: ESC [ [ A..E.
     if (n > 2 && p[2] == '[') {
         if (n == 3)
@@ -80,10 +147,15 @@ DecodedKey DecodeCsi(const uint8_t* p, uint32_t n, bool final)
             return Extended(4, static_cast<uint8_t>(ScanF1 + (p[3] - 'A')));
         return p[3] >= 0x20 && p[3] <= 0x7E ? Discard(4) : Discard(3);
     }
-    uint32_t number = 0;
-    bool plain = true;  // only digits before any ';'
-    bool firstDone = false;
-    for (;; ++i) {
+    // The old X10 mouse report: ESC [ M and three bytes of any value.
+    if (n > 2 && p[2] == 'M') {
+        if (n < 6)
+            return final ? Discard(n) : NeedMore();
+        return Discard(6);
+    }
+    CsiNumbers num;
+    uint32_t field = 0, part = 0;
+    for (uint32_t i = 2;; ++i) {
         // Too long to wait for: drop it as it comes, keeping one byte back
         // so that a pause still ends it.
         if (i >= MaxKeySequence)
@@ -91,36 +163,28 @@ DecodedKey DecodeCsi(const uint8_t* p, uint32_t n, bool final)
         if (i >= n)
             return final ? Discard(n) : NeedMore();
         const uint8_t b = p[i];
-        if (b >= 0x30 && b <= 0x3F) {
-            if (b >= '0' && b <= '9') {
-                if (!firstDone && number < 1000)
-                    number = number * 10 + (b - '0');
-            } else if (b == ';') {
-                firstDone = true;  // modifiers follow: ignored
-            } else {
-                plain = false;  // private markers: mouse reports and the like
-            }
-            continue;
+        if (b >= '0' && b <= '9') {
+            if (field < 3 && part == 0)
+                AddDigit(num.Field[field], static_cast<uint8_t>(b - '0'));
+            else if (field == 1 && part == 1)
+                AddDigit(num.Event, static_cast<uint8_t>(b - '0'));
+            num.HasCode = num.HasCode || (field == 0 && part == 0);
+            num.Fields = field + 1;
+        } else if (b == ';') {
+            ++field;
+            part = 0;
+            num.Fields = field + 1;
+        } else if (b == ':') {
+            ++part;
+        } else if (b >= 0x20 && b <= 0x3F) {
+            num.Marked = true;  // mouse reports, replies and the like
+        } else if (IsCsiFinal(b)) {
+            return DecodeCsiFinal(i + 1, b, num);
+        } else {
+            // A control code or high byte breaks the sequence: drop what came
+            // before it and read it as a key of its own.
+            return Discard(i);
         }
-        if (b >= 0x20 && b <= 0x2F) {
-            plain = false;
-            continue;
-        }
-        if (IsCsiFinal(b)) {
-            if (!plain)
-                return Discard(i + 1);
-            if (b == '~') {
-                const uint8_t scan = TildeKeyScan(number);
-                return scan ? Extended(i + 1, scan) : Discard(i + 1);
-            }
-            if (b == 'Z')
-                return Extended(i + 1, ScanShiftTab);
-            const uint8_t scan = LetterKeyScan(b);
-            return scan ? Extended(i + 1, scan) : Discard(i + 1);
-        }
-        // A control code or high byte breaks the sequence: drop what came
-        // before it and read it as a key of its own.
-        return Discard(i);
     }
 }
 
@@ -186,9 +250,5 @@ DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence)
         return DecodeEscape(p, n, final);
     if (b >= 0x80)
         return DecodeUtf8Key(p, n, final);
-    if (b == 0)
-        return Extended(1, ScanCtrlAt);  // Ctrl-@ / Ctrl-Space, as on the PC
-    if (b == 127)
-        return Key(1, 8);  // the terminal's Backspace is the PC's Backspace
-    return Key(1, b);
+    return ByteKey(1, b);
 }

@@ -104,6 +104,28 @@ void TakeFromPipe(uint32_t n)
     }
 }
 
+// The one place that looks into the pipe: copies up to cap bytes from its
+// front to `to` without taking them out (tee into the private pipe, read
+// back from it). Returns the bytes copied, 0 at the end of input, or -1
+// with errno (EAGAIN: nothing there yet).
+ssize_t CopyPipeFront(uint8_t* to, size_t cap)
+{
+    const ssize_t copied = tee(Console.KeyFd, Peek[1], cap, SPLICE_F_NONBLOCK);
+    if (copied <= 0)
+        return copied;
+    uint32_t in = 0;
+    while (in < static_cast<uint32_t>(copied)) {
+        const ssize_t got = read(Peek[0], to + in, static_cast<size_t>(copied) - in);
+        if (got > 0)
+            in += static_cast<uint32_t>(got);
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    return in;
+}
+
 // Copies what the pipe holds beyond the bytes already here. False when
 // there is nothing new. Ends the program at the end of input.
 bool PeekPipe()
@@ -112,27 +134,15 @@ bool PeekPipe()
     uint32_t known;
     {
         const SignalsHeld held;
-        TakeFromPipe(static_cast<uint32_t>(Owed));  // tee copies from the front
+        TakeFromPipe(static_cast<uint32_t>(Owed));  // the copy starts at the front
         Owed = 0;
         Compact();
         known = Len - Ahead;
-        copied = tee(Console.KeyFd, Peek[1], sizeof Buf - Ahead, SPLICE_F_NONBLOCK);
-        if (copied > 0) {
-            // The copy starts with the known bytes again; reading it in over
-            // them leaves them as they are.
-            uint32_t in = 0;
-            while (in < static_cast<uint32_t>(copied)) {
-                const ssize_t got = read(Peek[0], Buf + Ahead + in, static_cast<size_t>(copied) - in);
-                if (got > 0)
-                    in += static_cast<uint32_t>(got);
-                else if (got < 0 && errno == EINTR)
-                    continue;
-                else
-                    break;
-            }
-            copied = in;
-            if (in > known)
-                Len = Ahead + in;
+        // The copy starts with the known bytes again; reading it in over
+        // them leaves them as they are.
+        copied = CopyPipeFront(Buf + Ahead, sizeof Buf - Ahead);
+        if (copied > static_cast<ssize_t>(known)) {
+            Len = Ahead + static_cast<uint32_t>(copied);
         } else if (copied < 0 && errno != EAGAIN) {
             // No tee here: take the bytes held and go on a byte at a time.
             TakeFromPipe(known);
@@ -232,11 +242,12 @@ bool ReadMoreKeyBytes(int timeoutMs)
             return false;
         if (From == Source::Pipe)
             continue;
+        // A byte at a time, from a terminal too: what follows the last key
+        // used stays queued for the next reader. A sequence's bytes arrive
+        // together, so each further byte is there at once.
         Compact();
-        const size_t room = From == Source::Terminal ? KeyWindow - Len : 1;
-        const uint32_t got = ReadSome(Buf + Len, room);
-        if (got > 0) {
-            Len += got;
+        if (ReadSome(Buf + Len, 1) > 0) {
+            ++Len;
             return true;
         }
     }
@@ -290,25 +301,23 @@ bool KeyboardTakeTypeAhead()
 {
     if (!Console.KeyIsTty)
         return false;
-    bool ctrlC = false;
+    // A byte at a time, so that what follows a Ctrl-C stays queued.
     for (;;) {
         pollfd pfd{Console.KeyFd, POLLIN, 0};
         const int ready = poll(&pfd, 1, 0);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return ctrlC;
+            return false;
         Compact();
-        uint8_t spill[64];
-        const uint32_t room = KeyWindow - Len;
-        uint8_t* const to = room > 0 ? Buf + Len : spill;
-        const uint32_t got = ReadSome(to, room > 0 ? room : sizeof spill);
-        if (got == 0)
+        uint8_t spill;
+        uint8_t* const to = Len < KeyWindow ? Buf + Len : &spill;
+        if (ReadSome(to, 1) == 0)
             continue;
-        if (memchr(to, 3, got) != nullptr)
-            ctrlC = true;
-        if (room > 0)
-            Len += got;
+        if (to != &spill)
+            ++Len;
+        if (*to == 3)
+            return true;
     }
 }
 

@@ -51,6 +51,9 @@ void FlushKeyboard()
     // Scripted answers on a pipe or in a file are never thrown away.
     if (!Console.KeyIsTty)
         return;
+    // Only keys typed before what has been written could be seen are
+    // thrown away.
+    ShowOutput();
     DropTerminalKeys();
     InSequence = false;
 }
