@@ -38,7 +38,7 @@ timed() {
   shift
   echo "== $name"
   "$@"
-  times+=("$(printf '%-34s %4d s' "$name" $((SECONDS - start)))")
+  times+=("$(printf '%-38s %4d s' "$name" $((SECONDS - start)))")
   echo "== $name: $((SECONDS - start)) s"
 }
 
@@ -64,26 +64,45 @@ clang_tree() {
   CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
     -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
   cmake --build build-clang
-  ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^dos'
+  ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^dos' -LE fuzz
+}
+
+# The fuzz targets run one after the other, each for a fixed time on one
+# core, in the background while the next two trees compile; no timed
+# terminal test runs beside them.
+fuzz_start() {
+  ctest --test-dir build-clang --output-on-failure -L fuzz >build-clang/fuzz.log 2>&1 &
+  fuzz_pid=$!
+}
+fuzz_wait() {
+  local rc=0
+  wait "$fuzz_pid" || rc=$?
+  cat build-clang/fuzz.log
+  return "$rc"
 }
 
 # What macOS and the BSDs run: the fallbacks for tee(2), /proc/self/exe,
-# RWF_NOWAIT, KIOCSOUND and SEEK_DATA, under the whole suite.
-portable_tree() {
+# RWF_NOWAIT, KIOCSOUND and SEEK_DATA. Only the end-to-end suite runs there:
+# the fallbacks are all in the platform layer it starts.
+portable_build() {
   cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
     -DPLYN_DOS=OFF -DPLYN_TESTS=ON -DPLYN_PORTABLE=ON >/dev/null
-  cmake --build build-portable
-  ctest --test-dir build-portable --output-on-failure -j "$jobs"
+  cmake --build build-portable --target plyn plyn_faulty plyn_e2e_tests
+}
+portable_test() {
+  ctest --test-dir build-portable --output-on-failure -j "$jobs" -L e2e
 }
 
 # arm64: the unit tests under qemu-aarch64 through the toolchain's emulator,
 # then the host's end-to-end suite starting the arm64 plyn through qemu. That
 # is the static one: qemu's -L root, which the dynamic one needs, would also
 # stand in for / when plyn lists folders to match a file name.
-arm64_tree() {
+arm64_build() {
   cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
   cmake --build build-arm64
+}
+arm64_test() {
   ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
   PLYN_BINARY=$PWD/build-arm64/static/plyn PLYN_EMULATOR=qemu-aarch64 e2e_run
 }
@@ -91,10 +110,14 @@ arm64_tree() {
 timed "build (g++) and test" main_tree
 timed "static release binary, e2e suite" static_suite
 timed "AddressSanitizer and UBSan" asan_tree
-timed "clang, tests and fuzz targets" clang_tree
-timed "POSIX fallbacks (PLYN_PORTABLE)" portable_tree
-timed "arm64 under qemu-user" arm64_tree
+timed "clang build and tests" clang_tree
+fuzz_start
+timed "POSIX fallbacks build (PLYN_PORTABLE)" portable_build
+timed "arm64 cross build" arm64_build
+timed "fuzz targets (the rest of their time)" fuzz_wait
+timed "POSIX fallbacks, e2e suite" portable_test
+timed "arm64 under qemu-user" arm64_test
 
 echo "== times"
 printf '  %s\n' "${times[@]}"
-printf '  %-34s %4d s\n' total "$SECONDS"
+printf '  %-38s %4d s\n' total "$SECONDS"
