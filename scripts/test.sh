@@ -1,32 +1,39 @@
 #!/usr/bin/env bash
 # Installs what the tests need (when missing), builds PLYN and runs every
-# test: the normal build (with the Debian package under lintian and the
-# release archives), the end-to-end suite once more against the static
-# release binary, the same build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a clang build with the fuzz targets, a build
-# with the POSIX fallbacks in place of the Linux-only calls (PLYN_PORTABLE),
-# and an arm64 cross build whose tests run under qemu-user.
+# test: the normal build (with the DOS tests under DOSBox, the Windows tests
+# under wine, the Debian package under lintian and the release archives), the
+# end-to-end suite once more against the static release binary, the same
+# build under AddressSanitizer and UndefinedBehaviorSanitizer, a clang build
+# with the fuzz targets, a build with the POSIX fallbacks in place of the
+# Linux-only calls (PLYN_PORTABLE), and an arm64 cross build whose tests run
+# under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev dosbox python3 mandoc dpkg-dev locales
-  lintian qemu-user g++-aarch64-linux-gnu)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "== installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
+packages=(cmake ninja-build g++ clang libgtest-dev dosbox python3 mandoc dpkg-dev locales
+          g++-mingw-w64-x86-64 wine wine64 lintian qemu-user g++-aarch64-linux-gnu)
+
+# Installs those of the named packages that are missing (as root), or names them.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages; install them with:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2
     exit 1
   fi
-fi
+  echo "== installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  [ -n "${apt_updated:-}" ] || { apt-get update -qq; apt_updated=1; }
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+install_missing "${packages[@]}"
+# The sanitizer and fuzzer runtime is named after clang's major version.
+install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 
 jobs=$(nproc)
 e2e_run() { ctest --test-dir build --output-on-failure -j "$jobs" -L e2e; }
@@ -43,7 +50,8 @@ timed() {
 }
 
 main_tree() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_TESTS=ON -DPLYN_DOS=ON >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_TESTS=ON -DPLYN_DOS=ON \
+    -DPLYN_WINDOWS=ON >/dev/null
   cmake --build build
   ctest --test-dir build --output-on-failure -j "$jobs"
 }
@@ -55,16 +63,16 @@ static_suite() {
 
 asan_tree() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLYN_WERROR=ON \
-    -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
+    -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF -DPLYN_WINDOWS=OFF -DPLYN_TESTS=ON >/dev/null
   cmake --build build-asan
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^dos'
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^(dos|windows)'
 }
 
 clang_tree() {
   CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
-    -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
+    -DPLYN_DOS=OFF -DPLYN_WINDOWS=OFF -DPLYN_TESTS=ON >/dev/null
   cmake --build build-clang
-  ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^dos' -LE fuzz
+  ctest --test-dir build-clang --output-on-failure -j "$jobs" -E '^(dos|windows)' -LE fuzz
 }
 
 # The fuzz targets run one after the other, each for a fixed time on one
@@ -86,7 +94,7 @@ fuzz_wait() {
 # the fallbacks are all in the platform layer it starts.
 portable_build() {
   cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON \
-    -DPLYN_DOS=OFF -DPLYN_TESTS=ON -DPLYN_PORTABLE=ON >/dev/null
+    -DPLYN_DOS=OFF -DPLYN_WINDOWS=OFF -DPLYN_TESTS=ON -DPLYN_PORTABLE=ON >/dev/null
   cmake --build build-portable --target plyn plyn_faulty plyn_e2e_tests
 }
 portable_test() {
@@ -99,7 +107,7 @@ portable_test() {
 # stand in for / when plyn lists folders to match a file name.
 arm64_build() {
   cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_DOS=OFF -DPLYN_TESTS=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_DOS=OFF -DPLYN_WINDOWS=OFF -DPLYN_TESTS=ON >/dev/null
   cmake --build build-arm64
 }
 arm64_test() {

@@ -2,22 +2,34 @@
 """PLYN.COM as DOS users meet it, in DOSBox.
 
 Every case is a batch file that clears the screen, hands KEYFEED the keys to
-type, runs PLYN.COM, records its ERRORLEVEL with an IF ERRORLEVEL ladder and
-has SCRDUMP write the screen. The cases of one group run in one DOSBox start;
+type, runs PLYN.COM (directly, or in a block of a chosen size through LAUNCH
+or LOADFIX), records its ERRORLEVEL with an IF ERRORLEVEL ladder and has
+SCRDUMP write the screen. The cases of one group run in one DOSBox start;
 this script then compares exit codes, screen rows, the cursor and what
 KEYFEED saw (keys left over, waits for keys with an empty script, the
-bad-key tone's BIOS wait, the speaker, the break vectors).
+bad-key tone's BIOS wait, the speaker, the break vectors), and what MEM
+reports after the first case and after the last.
+
+What DOSBox and these helpers cannot produce is left to reading the code:
+PLYN's INT 23h handler, which lets a DOS call go on after a Ctrl-C (DOSBox's
+DOS never calls INT 23h), the refusal of an 8086 or a 286 (DOSBox always
+emulates a 386 or later), and the sound of the BIOS bell for BEL (DOSBox
+runs without sound here; only the cursor staying put is checked).
 
     dos_test.py --dos-dir build/dos --group prompt
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from plyn_screens import BANNER, USAGE, crlf_file, lines, paged, scrolled  # noqa: E402
 
 SKIP = 77
 DOSBOX_TIMEOUT = 60
@@ -34,29 +46,6 @@ KEYS = {
     "SPACE": 0x3920,
 }
 
-BANNER = [
-    "PLYN key prompt and text pager.  Copyright (c) 2026 the PLYN developers.",
-    "Version 1.35         Written and kept by the PLYN project",
-    "",
-]
-USAGE = [
-    'Syntax is:  PLYN [filename.ext | "Display String"]  KeyList  [/D] [/K] [/B]',
-    "",
-    "  Examples:   PLYN readme.txt ny    - Displays readme.txt and waits",
-    "                                      for [N,n,Y,y] keypress.",
-    "",
-    '              PLYN "Continue?" ny   - Displays Continue? and waits',
-    "                                      for [N,n,Y,y] keypress.",
-    "",
-    " The inclusion of the /D switch will display the key pressed.",
-    " The inclusion of the /K switch will supress keystroke buffer flushes.",
-    " The inclusion of the /B switch will cause a beep upon a bad keystroke",
-    "",
-    " ERRORLEVEL is set to 1..MaxKeys starting from left to right",
-    " ERRORLEVEL is set to 99 on an error or Ctrl-C/Ctrl-Break",
-]
-MORE = "More... Press any key"
-ROWS, COLS = 25, 80
 TONE_US = 170000
 SPEAKER_ON = 3
 
@@ -79,7 +68,10 @@ class Case:
     cursor: tuple = None
     keys: list = field(default_factory=list)   # one per wait
     ahead: list = field(default_factory=list)  # typed before PLYN starts
-    break_at_flush: bool = False   # Ctrl-Break just before the first flush
+    at_flush: list = field(default_factory=list)  # one typed before each flush
+    at_tone: bool = False          # script keys also handed out during the tone
+    no_env: bool = False           # PLYN starts without an environment
+    launch: bytes = b""            # what starts PLYN: LAUNCH or LOADFIX and its size
     fail_read: int = 0             # the n-th DOS read fails
     fail_close: bool = False       # the DOS close fails
     files: dict = field(default_factory=dict)
@@ -90,33 +82,7 @@ class Case:
     redirect: bool = False         # standard output to a file
 
 
-def lines(n):
-    return [f"Line {i:02d}" for i in range(1, n + 1)]
-
-
-def crlf_file(rows):
-    return "".join(r + "\r\n" for r in rows).encode("cp437")
-
-
-def scrolled(out):
-    """The last 25 rows of everything written, and the cursor at the start
-    of the last one."""
-    screen = out[-ROWS:]
-    return screen, (len(screen) - 1, 0)
-
-
-def paged(n):
-    """All rows a file of n lines gives, pauses included, to the row after
-    the final question."""
-    out = BANNER + [""]
-    for i, row in enumerate(lines(n), start=1):
-        if i > 1 and (i - 1) % 24 == 0:
-            out.append(MORE)
-        out.append(row)
-    return out + [""]
-
-
-def front_cases():
+def front_cases(need):
     usage_rows = BANNER + USAGE
     return [
         Case("usage_no_words", b"", 99, usage_rows, (17, 0)),
@@ -138,10 +104,29 @@ def front_cases():
              keys=["y", "a"], waits=1),
         Case("colour_from_the_cursor", b'"Go?" yn /D', 1, BANNER + ["Go?Y"], (4, 0),
              keys=["y"], attr=0x9E),
+        # Started without an environment there is no program path: with every
+        # word a switch the key list is empty, and only Ctrl-C or Ctrl-Break
+        # ends the wait (DOSBox always writes the path; KEYFEED takes the
+        # environment away).
+        Case("empty_key_list_ctrl_c", b"/D /B", 99, BANNER + ["", "hi"], (4, 2),
+             keys=["y", "CTRLC"], waits=1, no_env=True),
+        Case("empty_key_list_ctrl_break", b"/D /B", 99, BANNER + ["", "hi"], (4, 2),
+             keys=["y", "BRK"], waits=1, no_env=True),
+        # PLYN's block one paragraph short: refused before anything is
+        # written; just big enough: it pages, beeps and asks. LAUNCH checks
+        # the memory past the block.
+        Case("block_one_paragraph_short", b"l25.txt y", 99, ["Not enough memory"], (1, 0),
+             launch=f"LAUNCH {need - 1:04X}".encode(), files={"L25.TXT": crlf_file(lines(25))}),
+        Case("block_just_enough", b"l25.txt y /B", 1, *scrolled(paged(25)),
+             keys=["SPACE", "x", "y"], waits=1, launch=f"LAUNCH {need:04X}".encode()),
+        # About 12 KB left; LOADFIX reports what it does and gives no exit code.
+        Case("loadfix_small_block", b"l25.txt y", 0,
+             ["620 kb allocated.", "Not enough memory", "620 kb freed."], (3, 0),
+             launch=b"LOADFIX -620"),
     ]
 
 
-def prompt_cases():
+def prompt_cases(_need):
     go = BANNER + ["Go?"]
     return [
         Case("bad_key_beeps", b'"Continue?" ny /B', 2, BANNER + ["Continue?"], (4, 0),
@@ -161,9 +146,9 @@ def prompt_cases():
              waits=1),
         Case("ctrl_c_ends_99", b'"Go?" ny /D', 99, go, (3, 3), keys=["CTRLC"]),
         Case("ctrl_break_ends_99", b'"Go?" ny /D', 99, go, (3, 3), keys=["BRK"]),
-        # The flush discards the break's mark in the buffer; the break counts.
-        Case("ctrl_break_before_flush", b'"Go?" ny', 99, go, (3, 3), keys=["y"],
-             break_at_flush=True, left=1),
+        # A break typed ahead goes with the flush, mark and all.
+        Case("ctrl_break_before_flush", b'"Go?" ny', 2, go, (4, 0), keys=["y"],
+             at_flush=["BRK"]),
         # F1 gives 0 and then its scan code 59, the semicolon, across the flush.
         Case("f1_is_semicolon", b'"Go?" ;y /D', 1, BANNER + ["Go?;"], (4, 0), keys=["F1"]),
         Case("extended_zero_not_beeped", b'"Go?" y /B', 1, go, (4, 0), keys=["F1", "y"],
@@ -177,6 +162,10 @@ def prompt_cases():
         Case("codes_above_127_not_upper_cased", b'"Go?" \x84 /B', 1, go, (4, 0),
              keys=[0x008E, 0x0084], waits=1),
         Case("lone_quote_empty_prompt", b'" y', 1, BANNER + [""], (4, 0), keys=["y"]),
+        Case("two_quotes_empty_prompt", b'"" y', 1, BANNER + [""], (4, 0), keys=["y"]),
+        # The flush comes before the tone: y, typed while it sounds, answers.
+        Case("key_during_tone_kept", b'"Go?" ny /B', 2, go, (4, 0), keys=["x", "y"],
+             waits=1, at_tone=True),
         Case("unclosed_quote", b'"Continue? ny', 2, BANNER + ["Continue? n"], (4, 0),
              keys=["y"]),
         Case("slash_as_key", b'"Go?" y/n', 2, go, (4, 0), keys=["/"]),
@@ -184,7 +173,7 @@ def prompt_cases():
     ]
 
 
-def pager_cases():
+def pager_cases(_need):
     long_rows, long_cursor = scrolled(paged(49))
     return [
         Case("one_line_echo", b"hello.txt y /D", 1, BANNER + ["", "helloY"], (5, 0),
@@ -200,11 +189,31 @@ def pager_cases():
         # Ctrl-C and Ctrl-Break at a pause go on paging.
         Case("break_keys_at_pause", b"l49.txt y", 1, long_rows, long_cursor,
              keys=["CTRLC", "BRK", "y"]),
-        # A break whose mark the pause's flush throws away still goes on.
-        Case("ctrl_break_before_pause", b"l25.txt y", 1, *scrolled(paged(25)), keys=["y"],
-             break_at_flush=True),
-        # F1 at the pause leaves its scan code (;) for the final question.
+        # A break typed ahead of a pause goes with its flush.
+        Case("ctrl_break_before_pause", b"l25.txt y", 1, *scrolled(paged(25)),
+             keys=["SPACE", "y"], at_flush=["BRK"]),
+        # With /K too both flushes of a pause happen: neither y typed before
+        # them answers the pause or the final question.
+        Case("pause_flushes_with_k", b"l25.txt yn /K", 2, *scrolled(paged(25)),
+             keys=["SPACE", "n"], at_flush=["y", "y"]),
+        # F1 at the pause leaves its scan code (;) for the final question,
+        # or for the next pause, which it answers.
         Case("extended_key_at_pause", b"l25.txt ;y", 1, *scrolled(paged(25)), keys=["F1"]),
+        Case("extended_key_answers_next_pause", b"l49.txt y", 1, long_rows, long_cursor,
+             keys=["F1", "y"]),
+        # With /K keys typed ahead reach the final question of a short file;
+        # Ctrl-C and Ctrl-Break typed ahead end it.
+        Case("type_ahead_reaches_question_k", b"hello.txt yn /K", 2, BANNER + ["", "hello"],
+             (5, 0), ahead=["n"]),
+        Case("ctrl_c_typed_ahead_k", b"hello.txt y /K", 99, BANNER + ["", "hello"], (4, 5),
+             ahead=["CTRLC"]),
+        Case("ctrl_break_typed_ahead_k", b"hello.txt y /K", 99, BANNER + ["", "hello"],
+             (4, 5), ahead=["BRK"]),
+        # At the final question they end the program on the last line's row.
+        Case("ctrl_c_at_question", b"hello.txt y", 99, BANNER + ["", "hello"], (4, 5),
+             keys=["CTRLC"]),
+        Case("ctrl_break_at_question", b"hello.txt y", 99, BANNER + ["", "hello"], (4, 5),
+             keys=["BRK"]),
         Case("scrolled_rows_colour", b"l25.txt y", 1, *scrolled(paged(25)),
              keys=["SPACE", "y"], attr=0x9E, new_row=24),
         Case("missing_file", b"nofile.txt yn", 99,
@@ -213,6 +222,12 @@ def pager_cases():
              keys=["y"], files={"CR.TXT": b"a\rb\rc"}),
         Case("sub_ends_file", b"sub.txt y", 1, BANNER + ["", "one", "two"], (6, 0),
              keys=["y"], files={"SUB.TXT": b"one\r\ntwo\x1a\r\nthree\r\n"}),
+        # A SUB ends the file inside the skipped rest of a long line too, and
+        # right after a CR.
+        Case("sub_in_skipped_tail", b"subtail.txt y", 1, BANNER + ["", "A" * 80], (6, 0),
+             keys=["y"], files={"SUBTAIL.TXT": b"A" * 85 + b"\x1ahidden\r\nmore\r\n"}),
+        Case("sub_right_after_cr", b"crsub.txt y", 1, BANNER + ["", "one"], (5, 0),
+             keys=["y"], files={"CRSUB.TXT": b"one\r\x1a\r\ntwo\r\n"}),
         # LF alone is part of the line and moves the cursor straight down.
         Case("lf_only_lines", b"lf.txt y", 1, BANNER + ["", "ab", "  cd", "    ef"], (7, 0),
              keys=["y"], files={"LF.TXT": b"ab\ncd\nef"}),
@@ -259,13 +274,14 @@ def ladder():
 
 
 def batch_for(tag, case):
-    feed = ["KEYFEED"] + (["/F"] if case.break_at_flush else [])
+    feed = ["KEYFEED"] + (["/W"] if case.at_tone else []) + (["/E"] if case.no_env else [])
     feed += [f"/R{case.fail_read:X}"] if case.fail_read else []
     feed += ["/C"] if case.fail_close else []
     feed += [f"#{key_word(k):04X}" for k in case.keys]
-    if case.ahead:
-        feed += ["/T"] + [f"#{key_word(k):04X}" for k in case.ahead]
-    run = b"PLYN.COM " + case.args
+    for switch, keys in (("/A", case.at_flush), ("/T", case.ahead)):
+        if keys:
+            feed += [switch] + [f"#{key_word(k):04X}" for k in keys]
+    run = (case.launch + b" " if case.launch else b"") + b"PLYN.COM " + case.args
     if case.redirect:
         run += f" >C:\\OUT\\{tag}.OUT".encode()
     text = [
@@ -342,7 +358,7 @@ def check(case, out_dir, tag):
     else:
         seen = dict(item.split("=") for item in report.decode().split())
         expect = {"left": case.left, "dry": 0, "waits": case.waits, "spk": 0,
-                  "vec1b": 1, "vec23": 1, "breakarmed": 0, "faultsarmed": 0}
+                  "vec1b": 1, "vec23": 1, "flushleft": 0, "armed": 0}
         if case.waits:
             expect.update(waitus=TONE_US, waitspk=SPEAKER_ON)
         for k, v in expect.items():
@@ -356,15 +372,41 @@ def check(case, out_dir, tag):
     return faults
 
 
+def check_memory(out_dir):
+    """What MEM reported after the first case and after the last must agree:
+    the faults found, and its lines on free memory."""
+    reports = []
+    for name in ("MEM1.TXT", "MEM2.TXT"):
+        path = os.path.join(out_dir, name)
+        if not os.path.exists(path):
+            return [f"MEM wrote no {name}"], None
+        with open(path, "rb") as f:
+            reports.append(f.read().decode("cp437"))
+    free = [line.strip() for line in reports[0].splitlines() if "free" in line.lower()]
+    if not free:
+        return [f"MEM's report has no free memory: {reports[0]!r}"], None
+    if reports[0] != reports[1]:
+        return ["MEM reports differ; before:", *reports[0].splitlines(), "after:",
+                *reports[1].splitlines()], None
+    return [], "; ".join(free)
+
+
+def paragraphs_needed(dos_dir):
+    """The block PLYN.COM asks for at start-up, from its link map."""
+    with open(os.path.join(dos_dir, "PLYN.map")) as f:
+        m = re.search(r"0x([0-9a-f]+)\s+__paragraphs_needed", f.read())
+    return int(m.group(1), 16)
+
+
 def run_group(group, dos_dir, keep):
     prefix, make = GROUPS[group]
-    cases = make()
+    cases = make(paragraphs_needed(dos_dir))
     work = keep or tempfile.mkdtemp(prefix=f"plyn-dos-{group}-")
     drive = os.path.join(work, "c")
     out_dir = os.path.join(drive, "OUT")
     shutil.rmtree(drive, ignore_errors=True)
     os.makedirs(out_dir)
-    for prog in ("PLYN.COM", "KEYFEED.COM", "SCRDUMP.COM"):
+    for prog in ("PLYN.COM", "KEYFEED.COM", "SCRDUMP.COM", "LAUNCH.COM"):
         shutil.copy(os.path.join(dos_dir, prog), drive)
     with open(os.path.join(drive, "LEVEL.BAT"), "wb") as f:
         f.write(ladder())
@@ -379,6 +421,10 @@ def run_group(group, dos_dir, keep):
         with open(os.path.join(drive, f"{tag}.BAT"), "wb") as f:
             f.write(batch_for(tag, case))
         calls.append(f"CALL {tag}.BAT".encode())
+        # KEYFEED is resident from the first case on.
+        if i == 1:
+            calls.append(b"MEM >C:\\OUT\\MEM1.TXT")
+    calls.append(b"MEM >C:\\OUT\\MEM2.TXT")
     with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
         f.write(b"\r\n".join(calls) + b"\r\n")
 
@@ -417,6 +463,12 @@ exit
             timed_out = True
 
     failed = 0
+    faults, free = check_memory(out_dir)
+    if faults:
+        failed += 1
+        print(f"FAIL {group}.free_memory_kept", *faults, sep="\n     ")
+    else:
+        print(f"ok   {group}.free_memory_kept ({free})")
     for tag, case in zip(tags, cases):
         faults = check(case, out_dir, tag)
         if faults:

@@ -1,10 +1,12 @@
 // KEYFEED: scripted keystrokes for PLYN's tests in DOSBox.
-//   KEYFEED [/F] [/Rn] [/C] [#hhhh...] [/T #hhhh...]
-//       sets the keys handed out one per wait (0000 is Ctrl-Break) and,
-//       after /T, types keys ahead into the BIOS buffer; /F presses
-//       Ctrl-Break just before the next DOS keyboard flush; /Rn fails the
-//       n-th DOS read from now (n a hex digit), /C the next close. Goes
-//       resident on its first run.
+//   KEYFEED [/W] [/E] [/Rn] [/C] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
+//       sets the keys handed out one per wait for a key (0000 is
+//       Ctrl-Break); /W hands them out at each BIOS wait too (the bad-key
+//       tone). Keys after /A are typed one each just before the next DOS
+//       keyboard flushes, keys after /T are typed ahead now. /E takes the
+//       environment away from the next .COM program that calls DOS; /Rn
+//       fails the n-th DOS read from now (n a hex digit), /C the next
+//       close. Goes resident on its first run.
 //   KEYFEED /Q file                  writes what happened since to file
 #include "helper.h"
 #include "platform/dos/bios.h"
@@ -14,7 +16,9 @@
 extern "C" {
 extern uint8_t KfSignature[8];
 extern uint32_t KfOld16, KfOld15, KfOld21;
-extern uint8_t KfBreakAtFlush, KfFailClose;
+extern uint8_t KfFailClose, KfFeedAtWait, KfDropEnv;
+extern uint16_t KfFlushKeys[8];
+extern uint16_t KfFlushCount, KfFlushNext;
 extern uint16_t KfFailRead;
 extern uint16_t KfScript[64];
 extern uint16_t KfCount, KfNext, KfFed, KfDry, KfWaits;
@@ -102,8 +106,9 @@ struct Report {
     r.Add("dry=", PeekW(&KfDry));
     r.Add("waits=", PeekW(&KfWaits));
     r.Add("waitus=", PeekL(&KfWaitUs));
-    r.Add("breakarmed=", PeekByte(Resident, Off(&KfBreakAtFlush)));
-    r.Add("faultsarmed=", PeekW(&KfFailRead) + PeekByte(Resident, Off(&KfFailClose)));
+    r.Add("flushleft=", PeekW(&KfFlushCount) - PeekW(&KfFlushNext));
+    r.Add("armed=", PeekW(&KfFailRead) + 0u + PeekByte(Resident, Off(&KfFailClose)) +
+                        PeekByte(Resident, Off(&KfDropEnv)));
     r.Add("waitspk=", PeekByte(Resident, Off(&KfWaitSpeaker)));
     r.Add("spk=", InPort(0x61) & 3u);
     r.Add("vec1b=", GetVector(0x1B) == PeekL(&KfVector1B));
@@ -127,8 +132,10 @@ extern "C" [[noreturn]] void DosMain()
     uint16_t ahead[16];
     uint32_t aheadCount = 0;
     uint16_t count = 0;
-    bool typeAhead = false;
-    bool breakAtFlush = false;
+    uint16_t flushCount = 0;
+    uint16_t* list = nullptr;  // where the next key goes; the script when null
+    bool feedAtWait = false;
+    bool dropEnv = false;
     bool failClose = false;
     uint16_t failRead = 0;
     PokeW(&KfCount, 0);
@@ -136,18 +143,24 @@ extern "C" [[noreturn]] void DosMain()
         const Text80 w = ArgWord(i);
         uint16_t key;
         if (ArgIs(w, "/T"))
-            typeAhead = true;
-        else if (ArgIs(w, "/F"))
-            breakAtFlush = true;
+            list = ahead;
+        else if (ArgIs(w, "/A"))
+            list = KfFlushKeys;
+        else if (ArgIs(w, "/W"))
+            feedAtWait = true;
+        else if (ArgIs(w, "/E"))
+            dropEnv = true;
         else if (ArgIs(w, "/C"))
             failClose = true;
         else if (w.Len == 3 && w.Ch[0] == '/' && (w.Ch[1] | 0x20) == 'r' && ParseHex(w, 2, failRead))
             continue;
         else if (w.Len != 5 || w.Ch[0] != '#' || !ParseHex(w, 1, key))
             Quit(1);
-        else if (typeAhead && aheadCount < 16)
+        else if (list == ahead && aheadCount < 16)
             ahead[aheadCount++] = key;
-        else if (!typeAhead && count < 64)
+        else if (list == KfFlushKeys && flushCount < 8)
+            PokeW(&KfFlushKeys[flushCount++], key);
+        else if (list == nullptr && count < 64)
             PokeW(&KfScript[count++], key);
     }
     PokeW(&KfNext, 0);
@@ -159,7 +172,10 @@ extern "C" [[noreturn]] void DosMain()
     PokeL(&KfVector1B, GetVector(0x1B));
     PokeL(&KfVector23, GetVector(0x23));
     PokeW(&KfCount, count);
-    PokeByte(Resident, Off(&KfBreakAtFlush), breakAtFlush);
+    PokeW(&KfFlushNext, 0);
+    PokeW(&KfFlushCount, flushCount);
+    PokeByte(Resident, Off(&KfFeedAtWait), feedAtWait);
+    PokeByte(Resident, Off(&KfDropEnv), dropEnv ? 2 : 0);
     PokeByte(Resident, Off(&KfFailClose), failClose);
     PokeW(&KfFailRead, failRead);
 
@@ -179,6 +195,11 @@ extern "C" [[noreturn]] void DosMain()
     for (uint32_t i = 0; i < aheadCount; ++i) {
         uint16_t ax = 0x0500, cx = ahead[i];
         asm volatile("int $0x16" : "+a"(ax), "+c"(cx) : : "cc", "memory");
+        // Ctrl-Break as the BIOS gives it: its mark, its flag, INT 1Bh.
+        if (ahead[i] == 0) {
+            PokeByte(BiosData, 0x71, PeekByte(BiosData, 0x71) | 0x80);
+            asm volatile("int $0x1b" : : : "memory");
+        }
     }
     if (!installing)
         Quit(0);

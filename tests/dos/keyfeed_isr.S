@@ -1,22 +1,28 @@
 // The resident part of KEYFEED: hands the next scripted keystroke to the
-// BIOS keyboard service whenever a program is about to wait for one, can
-// press Ctrl-Break just before a DOS keyboard flush, can make a DOS read
-// or close fail, and notes the program's BIOS waits (the bad-key tone's
-// delay). Its data sits
-// here too, reached through CS; the installer finds it through the INT 16h
-// vector at the same offsets.
+// BIOS keyboard service whenever a program is about to wait for one (and,
+// when asked, during each BIOS wait: the bad-key tone), types keys just
+// before DOS keyboard flushes, can make a DOS read or close fail, can take
+// away the next program's environment, and notes the program's BIOS waits.
+// Its data sits here too, reached through CS; the installer finds it
+// through the INT 16h vector at the same offsets.
         .code16
         .section .text.resident, "ax"
 
         .globl  KfSignature, KfOld16, KfOld15, KfScript, KfCount, KfNext
         .globl  KfFed, KfDry, KfWaits, KfWaitUs, KfWaitSpeaker, KfVector1B, KfVector23
-        .globl  KfInt16, KfInt15, KfInt21, KfOld21, KfBreakAtFlush, KfFailClose, KfFailRead
+        .globl  KfInt16, KfInt15, KfInt21, KfOld21, KfFailClose, KfFailRead
+        .globl  KfFlushKeys, KfFlushCount, KfFlushNext, KfFeedAtWait, KfDropEnv
 KfSignature:    .ascii  "KEYFEED1"
 KfOld16:        .long   0
 KfOld15:        .long   0
 KfOld21:        .long   0
-KfBreakAtFlush: .byte   0                   // armed: Ctrl-Break at the next flush
 KfFailClose:    .byte   0                   // armed: the next close fails
+KfFeedAtWait:   .byte   0                   // hand out a script key at each BIOS wait
+KfDropEnv:      .byte   0                   // 2, then 1 once KEYFEED ends: the next
+                                            // program loses its environment
+KfFlushKeys:    .space  2 * 8               // typed one each before the next flushes
+KfFlushCount:   .word   0
+KfFlushNext:    .word   0
 KfFailRead:     .word   0                   // n: the n-th read from now fails
 KfScript:       .space  2 * 64              // keystroke words; 0000h is Ctrl-Break
 KfCount:        .word   0
@@ -46,32 +52,47 @@ KfInt16:
         movw    0x1a, %ax                   // head == tail: the caller would wait
         cmpw    0x1c, %ax
         jne     .Lchain
-        movw    %cs:KfNext, %bx
-        cmpw    %cs:KfCount, %bx
-        jb      .Lfeed
+        call    FeedNext
+        jnc     .Lchain
         // Out of script: Ctrl-C, so a wrong test ends instead of hanging.
         incw    %cs:KfDry
         movw    $0x2e03, %cx
-        jmp     .Lstore
-.Lfeed:
-        incw    %cs:KfNext
-        incw    %cs:KfFed
-        shlw    $1, %bx
-        movw    %cs:KfScript(%bx), %cx
-        testw   %cx, %cx
-        jnz     .Lstore
-        call    CtrlBreak
-        jmp     .Lchain
-.Lstore:
-        movb    $0x05, %ah
-        pushf
-        lcall   *%cs:KfOld16
+        call    StoreKey
 .Lchain:
         popw    %ds
         popw    %cx
         popw    %bx
         popw    %ax
         ljmp    *%cs:KfOld16
+
+// Hands the next script key to the BIOS buffer; carry set when none is
+// left. Keeps every register but CX.
+FeedNext:
+        pushw   %bx
+        movw    %cs:KfNext, %bx
+        cmpw    %cs:KfCount, %bx
+        cmc
+        jc      1f
+        incw    %cs:KfNext
+        incw    %cs:KfFed
+        shlw    $1, %bx
+        movw    %cs:KfScript(%bx), %cx
+        call    TypeKey
+        clc
+1:      popw    %bx
+        ret
+
+// Types the key in CX (0000h: Ctrl-Break). Keeps every register.
+TypeKey:
+        testw   %cx, %cx
+        jz      CtrlBreak
+StoreKey:
+        pushw   %ax
+        movb    $0x05, %ah
+        pushf
+        lcall   *%cs:KfOld16
+        popw    %ax
+        ret
 
 // Ctrl-Break as the BIOS gives it: the 0000h mark in the buffer, the break
 // flag, then INT 1Bh. Keeps every register.
@@ -93,6 +114,31 @@ CtrlBreak:
         ret
 
 KfInt21:
+        cmpb    $0, %cs:KfDropEnv
+        je      .Lcalls
+        cmpb    $1, %cs:KfDropEnv
+        je      .Ldrop_env
+        // Armed (2): wait for the KEYFEED that armed it to end.
+        cmpb    $0x4c, %ah
+        je      1f
+        cmpb    $0x31, %ah
+        jne     .Lcalls
+1:      decb    %cs:KfDropEnv
+        jmp     .Lcalls
+.Ldrop_env:
+        // A call from a .COM program (its CS holds a PSP, which starts with
+        // INT 20h): take its environment away, as a loader that gives none.
+        pushw   %bp
+        movw    %sp, %bp
+        pushw   %ds
+        movw    4(%bp), %ds
+        cmpw    $0x20cd, 0
+        jne     1f
+        movw    $0, 0x2c
+        movb    $0, %cs:KfDropEnv
+1:      popw    %ds
+        popw    %bp
+.Lcalls:
         cmpb    $0x0c, %ah
         je      .Lflush
         cmpb    $0x3f, %ah
@@ -102,10 +148,17 @@ KfInt21:
 .Lchain21:
         ljmp    *%cs:KfOld21
 .Lflush:
-        cmpb    $0, %cs:KfBreakAtFlush
-        je      .Lchain21
-        movb    $0, %cs:KfBreakAtFlush
-        call    CtrlBreak
+        pushw   %bx
+        pushw   %cx
+        movw    %cs:KfFlushNext, %bx
+        cmpw    %cs:KfFlushCount, %bx
+        jae     1f
+        incw    %cs:KfFlushNext
+        shlw    $1, %bx
+        movw    %cs:KfFlushKeys(%bx), %cx
+        call    TypeKey
+1:      popw    %cx
+        popw    %bx
         jmp     .Lchain21
 .Lread_call:
         cmpw    $0, %cs:KfFailRead
@@ -138,4 +191,9 @@ KfInt15:
         andb    $3, %al
         movb    %al, %cs:KfWaitSpeaker
         popw    %ax
+        cmpb    $0, %cs:KfFeedAtWait
+        je      1f
+        pushw   %cx
+        call    FeedNext
+        popw    %cx
 1:      ljmp    *%cs:KfOld15

@@ -32,6 +32,8 @@ SECTIONS
     }
     /* Room for the stack above the BSS. */
     __stack_floor = __bss_end + 4096;
+    /* What the block must hold from the PSP on, in paragraphs. */
+    __paragraphs_needed = (__stack_floor + 15) / 16;
     ASSERT(__stack_floor <= 0xFFF0, "the program does not fit in one 64 KiB segment")
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gnu*) }
 }

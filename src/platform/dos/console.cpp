@@ -1,11 +1,10 @@
-// The screen through the BIOS video service, the keyboard through the BIOS
-// keyboard service, the speaker through the timer, and the way out.
+// The screen through the BIOS video service, the break keys, and the way out.
 #include "platform/dos/bios.h"
 #include "platform/dos/dos_start.h"
 #include "platform/platform.h"
 
 extern "C" {
-volatile uint8_t BreakFlag;  // set by CtrlBreakHandler
+volatile uint8_t BreakFlag;  // set by CtrlBreakHandler, cleared by the keyboard
 void CtrlBreakHandler();
 void CtrlCHandler();
 void CriticalErrorHandler();
@@ -29,9 +28,6 @@ uint32_t SavedCtrlBreak;
 uint32_t SavedCtrlC;
 uint8_t SavedDosBreak;
 uint32_t SavedCriticalError;
-
-bool HoldingScan;
-uint8_t HeldScan;
 
 void Video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
 {
@@ -80,23 +76,6 @@ void Put(uint8_t c)
         Col = 0;
         LineFeed();
     }
-}
-
-uint16_t KeyboardRead()
-{
-    uint16_t ax = 0x1000;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc");
-    return ax;
-}
-
-// The next keystroke without removing it; false when none waits.
-bool KeyboardPeek(uint16_t& key)
-{
-    bool none;
-    uint16_t ax = 0x1100;
-    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "cc");
-    key = ax;
-    return !none;
 }
 
 } // namespace
@@ -161,86 +140,9 @@ void SetBreakCheck(bool on)
     BreakHooked = !on;
 }
 
-uint8_t ReadKey()
-{
-    if (HoldingScan) {
-        HoldingScan = false;
-        return HeldScan;
-    }
-    uint16_t key = 0;
-    if (BreakFlag) {
-        // The break came before this call; the BIOS left a 0000h mark in
-        // the buffer for it.
-        if (KeyboardPeek(key) && key == 0)
-            KeyboardRead();
-        key = 0;
-    } else {
-        key = KeyboardRead();
-    }
-    if (key == 0) {
-        BreakFlag = 0;
-        return 3;
-    }
-    uint8_t ch = static_cast<uint8_t>(key);
-    const uint8_t scan = static_cast<uint8_t>(key >> 8);
-    // The grey cursor keys give E0h where the keypad gives 0.
-    if (ch == 0xE0 && scan != 0)
-        ch = 0;
-    if (ch == 0) {
-        HoldingScan = true;
-        HeldScan = scan;
-    }
-    return ch;
-}
-
-void FlushKeyboard()
-{
-    Regs r{0x0C00, 0, 0, 0};
-    Int21(r);
-}
-
-void Sound(uint32_t hz)
-{
-    if (hz == 0) {
-        NoSound();
-        return;
-    }
-    uint32_t divisor = 1193182 / hz;
-    if (divisor > 0xFFFF)
-        divisor = 0xFFFF;
-    if (divisor == 0)
-        divisor = 1;
-    OutPort(0x43, 0xB6);  // channel 2, square wave
-    OutPort(0x42, static_cast<uint8_t>(divisor));
-    OutPort(0x42, static_cast<uint8_t>(divisor >> 8));
-    OutPort(0x61, InPort(0x61) | 3);
-}
-
 uint32_t PageLength()
 {
     return 24;
-}
-
-void NoSound()
-{
-    OutPort(0x61, InPort(0x61) & 0xFC);
-}
-
-void Delay(uint32_t ms)
-{
-    while (ms > 0) {
-        const uint32_t part = ms < 60000 ? ms : 60000;
-        ms -= part;
-        const uint32_t us = part * 1000;
-        Regs r{0x8600, 0, static_cast<uint16_t>(us >> 16), static_cast<uint16_t>(us)};
-        if (!Interrupt<0x15>(r))
-            continue;
-        // No BIOS wait: count timer ticks of 55 ms instead.
-        const uint32_t ticks = (part * 91 + 4999) / 5000;
-        const uint16_t start = PeekWord(BiosData, 0x6C);
-        while (static_cast<uint16_t>(PeekWord(BiosData, 0x6C) - start) < ticks) {
-        }
-    }
 }
 
 void ExitWith(uint8_t code)

@@ -4,6 +4,30 @@
         .section .text.start, "ax"
         .globl  _start
 _start:
+        // DOS may enter with SP at the top of the segment whatever the size
+        // of the block it gave us, so first check the block's real size, in
+        // 8086 code and with interrupts off: nothing is written to memory
+        // (no stack either) until the block is known to hold us.
+        cli
+        movw    %cs, %bx
+        movw    %bx, %ds
+        movw    %bx, %es
+        movw    2, %ax                  // PSP: the first paragraph past the block
+        subw    %bx, %ax
+        jb      .Lno_memory
+        cmpw    $__paragraphs_needed, %ax
+        jb      .Lno_memory
+        // The stack at the top of the block, or of the segment when the
+        // block is larger.
+        movw    %bx, %ss
+        movw    $0xfffc, %sp
+        cmpw    $0x1000, %ax
+        jae     .Lcpu
+        movb    $4, %cl
+        shlw    %cl, %ax
+        movw    %ax, %sp
+.Lcpu:
+        sti
         // Refuse an 8086 or a 286 before the first 386 instruction: on an
         // 8086 FLAGS bits 12-15 stay set, on a 286 in real mode they stay
         // clear.
@@ -26,19 +50,9 @@ _start:
         testw   $0x7000, %ax
         jz      .Lno_386
         popf
-        movw    %cs, %ax
-        movw    %ax, %ds
-        movw    %ax, %es
-        cli
-        movw    %ax, %ss
         // -m16 code addresses the stack through ESP: its high word must be 0.
         movzwl  %sp, %esp
-        sti
         cld
-        // DOS gives a .COM less than 64 KiB when memory is short; the stack
-        // would then lie in the BSS.
-        cmpl    $__stack_floor, %esp
-        jb      .Lno_memory
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
@@ -62,6 +76,11 @@ _start:
         movw    $.Lno_386_text, %si
         jmp     .Lputc
 .Lno_memory:
+        // The loaded image is ours: a stack below its end for the BIOS.
+        movw    %bx, %ss
+        movw    $__image_end, %sp
+        andw    $0xfffe, %sp
+        sti
         movw    $.Lno_memory_text, %si
 .Lputc:
         lodsb

@@ -34,7 +34,7 @@ int OpenText(const Text80& name)
         return IoReadFailed;
     Handle = r.Ax;
     IsOpen = true;
-    ReaderStart(Reader, FillFromDos, nullptr, Buffer, sizeof Buffer);
+    ReaderStart(Reader, FillFromDos, nullptr, Buffer, sizeof Buffer, TextRules::Dos);
     return 0;
 }
 

@@ -14,10 +14,7 @@
 
 namespace {
 
-uint8_t* Tail;
-uint32_t* WordStart;
-uint32_t* WordLen;
-uint32_t Words;
+TailWords Words;
 Text80 ProgramPath;
 
 void* Allocate(size_t n)
@@ -91,38 +88,27 @@ void StartArgs(int argc, char** argv)
     size_t total = 0;
     for (int i = 1; i < argc; ++i)
         total += strlen(argv[i]) + 1;
-    Tail = static_cast<uint8_t*>(Allocate(total));
+    uint8_t* const tail = static_cast<uint8_t*>(Allocate(total));
     uint32_t n = 0;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
-            Tail[n++] = ' ';
+            tail[n++] = ' ';
         const size_t len = strlen(argv[i]);
         n += Utf8ToCp437(reinterpret_cast<const uint8_t*>(argv[i]), static_cast<uint32_t>(len),
-                         Tail + n);
+                         tail + n);
     }
     // At most one word for every two bytes of tail.
-    WordStart = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));
-    WordLen = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));
-    uint32_t pos = 0, start = 0, len = 0;
-    while (NextWord(Tail, n, pos, start, len)) {
-        WordStart[Words] = start;
-        WordLen[Words] = len;
-        ++Words;
-    }
+    Words.Start = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));
+    Words.Len = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));
+    SplitTail(Words, tail, n);
 }
 
 uint32_t ArgCount()
 {
-    return Words;
+    return Words.Count;
 }
 
 Text80 ArgWord(uint32_t i)
 {
-    Text80 t;
-    t.Len = 0;
-    if (i == 0)
-        t = ProgramPath;
-    else if (i <= Words)
-        StoreText(t, Tail + WordStart[i - 1], WordLen[i - 1]);
-    return t;
+    return i == 0 ? ProgramPath : TailWord(Words, i);
 }

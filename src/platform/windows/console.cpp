@@ -1,0 +1,266 @@
+// The Windows console. Text goes to CONOUT$ as the Unicode glyph of each
+// code page 437 code, so no byte can start an escape sequence whatever the
+// console's code page or modes; CR, LF, BS and BEL act as on a PC screen.
+// Without a console, text goes to standard output as UTF-8 glyphs.
+#include "platform/common/cp437.h"
+#include "platform/platform.h"
+#include "platform/windows/windows_start.h"
+
+WindowsConsole Console;
+
+namespace {
+
+DWORD SavedInMode;
+DWORD SavedOutMode;
+bool HaveInMode;
+bool HaveOutMode;
+volatile LONG Exiting;
+
+// Console: UTF-16 glyphs; no console: UTF-8 bytes.
+wchar_t Wide[2048];
+uint32_t WideLen;
+uint8_t Bytes[4096];
+uint32_t ByteLen;
+bool AtColumn0 = true;  // known to be in column 1: an LF needs no fix-up
+
+constexpr uint8_t Bel = 7;
+constexpr uint8_t Bs = 8;
+constexpr uint8_t Lf = 10;
+constexpr uint8_t Cr = 13;
+
+HANDLE OpenConsoleFile(const wchar_t* name)
+{
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+void WriteWide(const wchar_t* p, uint32_t n)
+{
+    while (n > 0) {
+        DWORD done = 0;
+        if (!WriteConsoleW(Console.TextOut, p, n, &done, nullptr) || done == 0)
+            ExitNow(99);
+        p += done;
+        n -= done;
+    }
+}
+
+void WriteStream(const uint8_t* p, uint32_t n)
+{
+    while (n > 0) {
+        DWORD done = 0;
+        if (!WriteFile(Console.TextOut, p, n, &done, nullptr) || done == 0)
+            ExitNow(99);
+        p += done;
+        n -= done;
+    }
+}
+
+bool CursorAt(COORD& at)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(Console.TextOut, &info))
+        return false;
+    at = info.dwCursorPosition;
+    return true;
+}
+
+// LF moves one row down and keeps the column; at the bottom the screen
+// scrolls. The console's own newline scrolls but goes to column 1, so the
+// column is put back after it.
+void LineFeed()
+{
+    if (AtColumn0) {
+        Wide[WideLen++] = L'\n';
+        return;
+    }
+    FlushOutput();
+    COORD at{};
+    const bool known = CursorAt(at);
+    WriteWide(L"\n", 1);
+    COORD now{};
+    if (known && at.X != 0 && CursorAt(now)) {
+        now.X = at.X;
+        SetConsoleCursorPosition(Console.TextOut, now);
+    }
+}
+
+void BackSpace()
+{
+    FlushOutput();
+    COORD at{};
+    if (CursorAt(at) && at.X > 0) {
+        --at.X;
+        SetConsoleCursorPosition(Console.TextOut, at);
+        AtColumn0 = at.X == 0;
+    }
+}
+
+void ToConsole(const uint8_t* p, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        if (WideLen + 1 >= sizeof Wide / sizeof Wide[0])
+            FlushOutput();
+        const uint8_t c = p[i];
+        switch (c) {
+        case Cr:
+            Wide[WideLen++] = L'\r';
+            AtColumn0 = true;
+            break;
+        case Lf:
+            LineFeed();
+            break;
+        case Bs:
+            BackSpace();
+            break;
+        case Bel:
+            Wide[WideLen++] = L'\a';
+            break;
+        default:
+            Wide[WideLen++] = static_cast<wchar_t>(Cp437Glyph(c));
+            AtColumn0 = false;
+        }
+    }
+}
+
+void ToStream(const uint8_t* p, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        if (ByteLen + 3 > sizeof Bytes)
+            FlushOutput();
+        const uint8_t c = p[i];
+        if ((c >= 32 && c < 127) || c == Cr || c == Lf || c == Bs || c == Bel)
+            Bytes[ByteLen++] = c;
+        else
+            ByteLen += EncodeUtf8(Cp437Glyph(c), Bytes + ByteLen);
+    }
+}
+
+BOOL WINAPI OnControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        if (Console.BreakCheck || Console.ReadingFile)
+            ExitNow(99);
+        InterlockedExchange(&Console.PendingBreak, 1);
+        SetEvent(Console.BreakEvent);
+        return TRUE;
+    default:  // the window closed, logoff, shutdown
+        ExitNow(99);
+    }
+}
+
+// A fault still puts the console back; the process then ends as it would,
+// without a dialog (SetErrorMode).
+LONG WINAPI OnFault(EXCEPTION_POINTERS*)
+{
+    RestoreConsole();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+} // namespace
+
+void StartConsole()
+{
+    SetUnhandledExceptionFilter(OnFault);
+    Console.BreakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE in = OpenConsoleFile(L"CONIN$");
+    if (in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &SavedInMode)) {
+        Console.KeyIn = in;
+        Console.KeysFromConsole = true;
+        HaveInMode = true;
+        // Keys one at a time, unechoed, Ctrl-C as a key, no escape
+        // sequences for keys, no mouse or window events.
+        SetConsoleMode(in, SavedInMode & ~static_cast<DWORD>(
+                               ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                               ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT |
+                               ENABLE_VIRTUAL_TERMINAL_INPUT));
+    } else {
+        if (in != INVALID_HANDLE_VALUE)
+            CloseHandle(in);
+        Console.KeyIn = GetStdHandle(STD_INPUT_HANDLE);
+    }
+    const HANDLE out = OpenConsoleFile(L"CONOUT$");
+    if (out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &SavedOutMode)) {
+        Console.TextOut = out;
+        Console.TextToConsole = true;
+        HaveOutMode = true;
+        // CR, BEL and the wrap at the last column by the console; no
+        // escape sequences, whatever the console was set to.
+        SetConsoleMode(out, (SavedOutMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT) &
+                                ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING |
+                                                    DISABLE_NEWLINE_AUTO_RETURN));
+    } else {
+        if (out != INVALID_HANDLE_VALUE)
+            CloseHandle(out);
+        Console.TextOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    // A parent that ignored Ctrl-C passed that on; PLYN wants to see it.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+void RestoreConsole()
+{
+    if (HaveInMode)
+        SetConsoleMode(Console.KeyIn, SavedInMode);
+    if (HaveOutMode)
+        SetConsoleMode(Console.TextOut, SavedOutMode);
+}
+
+void ExitNow(UINT code)
+{
+    // The control handler runs on a thread of its own: one way out only.
+    if (InterlockedExchange(&Exiting, 1) != 0)
+        Sleep(INFINITE);
+    RestoreConsole();
+    KeyboardLeaveUnused();
+    ExitProcess(code);
+}
+
+void FlushOutput()
+{
+    if (WideLen > 0) {
+        const uint32_t n = WideLen;
+        WideLen = 0;
+        WriteWide(Wide, n);
+    }
+    if (ByteLen > 0) {
+        const uint32_t n = ByteLen;
+        ByteLen = 0;
+        WriteStream(Bytes, n);
+    }
+}
+
+void ConWriteBytes(const uint8_t* p, uint32_t n)
+{
+    if (Console.TextToConsole)
+        ToConsole(p, n);
+    else
+        ToStream(p, n);
+    // Visible on return: a slow file or a wait never hides what was written.
+    FlushOutput();
+}
+
+void SetBreakCheck(bool on)
+{
+    Console.BreakCheck = on;
+}
+
+uint32_t PageLength()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!Console.TextToConsole || !GetConsoleScreenBufferInfo(Console.TextOut, &info))
+        return 24;
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (rows >= 25)
+        return 24;
+    return rows > 1 ? static_cast<uint32_t>(rows - 1) : 1;
+}
+
+void ExitWith(uint8_t code)
+{
+    FlushOutput();
+    ExitNow(code);
+}

@@ -1,0 +1,35 @@
+// The Windows console: CONIN$ and CONOUT$ when the process has a console,
+// otherwise standard input for keys and standard output for text.
+#pragma once
+
+#include <windows.h>
+
+struct WindowsConsole {
+    HANDLE KeyIn = INVALID_HANDLE_VALUE;
+    HANDLE TextOut = INVALID_HANDLE_VALUE;
+    bool KeysFromConsole = false;  // key records; flush applies
+    bool TextToConsole = false;    // WriteConsoleW of glyphs
+    bool BreakCheck = true;
+    // Set by the control handler, taken by ReadKey, dropped by a flush.
+    volatile LONG PendingBreak = 0;
+    HANDLE BreakEvent = nullptr;
+    // While a text-file read may wait, a break ends PLYN at once.
+    volatile LONG ReadingFile = 0;
+};
+
+extern WindowsConsole Console;
+
+// Opens the console, sets its modes and installs the control handler.
+void StartConsole();
+// Takes the command tail and the program's path.
+void StartArgs();
+// Writes what ConWriteBytes has buffered.
+void FlushOutput();
+// Puts the console modes back as they were found.
+void RestoreConsole();
+// Restores and ends at once with code.
+[[noreturn]] void ExitNow(UINT code);
+
+// Keys without a console: leaves standard input just after the last key
+// used; called on the way out.
+void KeyboardLeaveUnused();

@@ -1,0 +1,452 @@
+#!/usr/bin/env python3
+"""PLYN.EXE as Windows users meet it, under wine with the screen read back.
+
+The cases of one group run in one wine start: the driver WINTEST.EXE (built
+with the same cross compiler) runs in wine's console on a pseudo-terminal,
+starts each command in that console, waits for texts on the screen, writes
+key records and control events, and records the exit code, the screen, the
+cursor and the console modes. This script compares them with the tables.
+
+    win_test.py --win-dir build/windows --group prompt
+"""
+
+import argparse
+import os
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import fcntl
+import time
+from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from plyn_screens import BANNER, COLS, MORE, ROWS, USAGE, crlf_file, lines, paged, scrolled  # noqa: E402
+
+SKIP = 77
+# The line reader's native rules (LF, CR LF and CR end a line; UTF-8 lines
+# decoded) are built on another branch; the cases that need them run once
+# they are in.
+NATIVE_TEXT_RULES = False
+WINE_TIMEOUT = 240
+
+
+# Console key records: virtual key, Windows scan code, character, modifiers.
+SHIFT, LCTRL, LALT, ENHANCED = 0x10, 0x08, 0x02, 0x100
+KEYS = {
+    "F1": (0x70, 0x3B, 0, 0),
+    "SHIFT_F1": (0x70, 0x3B, 0, SHIFT),
+    "CTRL_F1": (0x70, 0x3B, 0, LCTRL),
+    "ALT_F1": (0x70, 0x3B, 0, LALT),
+    "F11": (0x7A, 0x57, 0, 0),
+    "F12": (0x7B, 0x58, 0, 0),
+    "UP": (0x26, 0x48, 0, ENHANCED),
+    "CTRL_UP": (0x26, 0x48, 0, ENHANCED | LCTRL),
+    "ALT_X": (0x58, 0x2D, ord("x"), LALT),
+    "SHIFT_TAB": (0x09, 0x0F, 9, SHIFT),
+    "ESC": (0x1B, 0x01, 27, 0),
+    "ESC_NO_CHAR": (0x1B, 0x01, 0, 0),  # as wine has been seen to report it
+    "CTRL_C": (0x43, 0x2E, 3, LCTRL),
+    "CANCEL": (0x03, 0x46, 0, LCTRL | ENHANCED),  # Ctrl-Break's own key
+    "SPACE": (0x20, 0x39, 32, 0),
+    "SHIFT": (0x10, 0x2A, 0, SHIFT),
+    "EURO": (0x45, 0x12, 0x20AC, LCTRL | LALT),  # AltGr-E: no code page 437 code
+    "A_UMLAUT": (0xDE, 0x28, 0xE4, 0),
+    "HIGH_SURROGATE": (0, 0, 0xD83D, 0),  # a character beyond U+FFFF comes in two
+    "LOW_SURROGATE": (0, 0, 0xDE00, 0),
+    "NOTHING": (0, 0, 0, 0),
+    "F24": (0x87, 0x76, 0, 0),
+    "WIN": (0x5B, 0x5B, 0, ENHANCED),
+}
+
+
+def key_record(k):
+    if k in KEYS:
+        return KEYS[k]
+    assert len(k) == 1
+    vk = ord(k.upper()) if k.isalnum() else 0
+    return (vk, 0, ord(k), SHIFT if k.isupper() else 0)
+
+
+@dataclass
+class Case:
+    name: str
+    args: str                      # command tail, as typed after PLYN
+    code: int                      # expected exit code
+    rows: list = None              # expected screen from the top; the rest blank
+    cursor: tuple = None
+    steps: list = field(default_factory=list)  # ("wait", text), ("key", k), "ctrl_c", ...
+    ahead: list = field(default_factory=list)  # keys typed before PLYN starts
+    files: dict = field(default_factory=dict)
+    cmd: str = None                # a whole command line instead of PLYN and args
+    detach: tuple = None           # no console: ("pipe" or "file", keys as bytes)
+    stdout: bytes = None           # expected standard output without a console
+    left: bytes = None             # expected keys left in the input
+    vt: bool = False               # the console's escape sequences on at the start
+    native: bool = False           # needs the native text rules
+
+
+def stream(rows, tail):
+    """Text as it reaches standard output without a console: banner line 2
+    keeps its trailing blanks (78 characters)."""
+    rows = [BANNER[0], BANNER[1].ljust(78)] + rows[2:]
+    return ("".join(r + "\r\n" for r in rows) + tail).encode()
+
+
+def go_then(steps):
+    return [("wait", "Go?")] + steps
+
+
+def front_cases():
+    usage = BANNER + USAGE
+    return [
+        Case("usage_no_words", "", 99, usage, (17, 0)),
+        Case("usage_one_word", " readme.txt", 99, usage, (17, 0)),
+        Case("invalid_switch", " readme.txt yn /X", 99, BANNER + ["Invalid calling syntax!"],
+             (3, 23)),
+        Case("lone_slash_switch", ' "Go" yn /D /', 99, BANNER + ["Invalid calling syntax!"],
+             (3, 23)),
+        Case("tabs_separate_words", '\t"Go?"\tyn\t/D', 2, BANNER + ["Go?N"], (4, 0),
+             go_then([("key", "n")])),
+        # The tail as typed: quotes inside the display string stay.
+        # The display string ends with the first word that ends in a quote.
+        Case("quotes_inside_display", ' "Say "hi" now" yn /D', 1, BANNER + ['Say "hiY'],
+             (4, 0), [("wait", 'Say "hi'), ("key", "y")]),
+        # Argument 0 by the Windows rule: a quoted name ends at its quote.
+        Case("quoted_name_no_blank", None, 1, BANNER + ["Go?"], (4, 0), go_then([("key", "y")]),
+             cmd='"{plyn}""Go?" yn'),
+        # Characters outside code page 437 and unpaired surrogates become '?'.
+        Case("unicode_in_display", ' "Grüße \u20ac \ud800 ☺?" yn', 2,
+             BANNER + ["Grüße ? ? ??"], (4, 0), [("wait", "Gr"), ("key", "n")]),
+        Case("long_command_line", ' "Go?" ' + "x" * 32000 + " yn", 1, BANNER + ["Go?"], (4, 0),
+             go_then([("key", "y")])),
+        # Text reaches the console, and keys come from it, whatever the
+        # standard handles are.
+        Case("redirected_through_cmd", None, 2, BANNER + ["Shown?"], (4, 0),
+             [("wait", "Shown?"), ("key", "n")], cmd='cmd /c {plyn} "Shown?" yn > NUL'),
+        Case("input_redirected_through_cmd", None, 1, BANNER + ["Go?"], (4, 0),
+             go_then([("key", "y")]), cmd='cmd /c {plyn} "Go?" yn < keys.txt',
+             files={"keys.txt": b"nnnn\r\n"}),
+        Case("errorlevel_ladder", None, 0, None, None,
+             [("wait", "Pick?"), ("key", "c")], cmd="cmd /c ladder.bat",
+             files={"ladder.bat": b"@echo off\r\n{plyn} \"Pick?\" abc\r\n"
+                    b"if errorlevel 99 goto e99\r\nif errorlevel 3 goto c\r\n"
+                    b"if errorlevel 2 goto b\r\necho got a\r\ngoto done\r\n"
+                    b":c\r\necho got c\r\ngoto done\r\n:b\r\necho got b\r\ngoto done\r\n"
+                    b":e99\r\necho got 99\r\n:done\r\n"}),
+        # No console: keys from standard input, only those used taken.
+        Case("no_console_pipe", ' "Go?" yn /D', 2, [], (0, 0), detach=("pipe", b"xnzz"),
+             stdout=stream(BANNER, "Go?N\r\n"), left=b"zz"),
+        Case("no_console_file", ' "Go?" yn', 1, [], (0, 0), detach=("file", b"yzzz"),
+             stdout=stream(BANNER, "Go?\r\n"), left=b"zzz"),
+        Case("no_console_end_of_input", ' "Go?" yn', 99, [], (0, 0), detach=("pipe", b"x"),
+             stdout=stream(BANNER, "Go?"), left=b""),
+    ]
+
+
+def prompt_cases():
+    go = BANNER + ["Go?"]
+    return [
+        Case("bad_key_beeps", ' "Continue?" ny /B', 2, BANNER + ["Continue?"], (4, 0),
+             [("wait", "Continue?"), ("key", "x"), ("key", "y")]),
+        Case("echo_upper_case", ' "Continue?" ny /D', 2, BANNER + ["Continue?Y"], (4, 0),
+             [("wait", "Continue?"), ("key", "y")]),
+        Case("type_ahead_flushed", ' "Go?" ny', 2, go, (4, 0), go_then([("key", "y")]),
+             ahead=["n"]),
+        Case("type_ahead_kept_k", ' "Go?" ny /K', 1, go, (4, 0), ahead=["n"]),
+        Case("ctrl_c_key", ' "Go?" ny /D', 99, go, (3, 3), go_then([("key", "CTRL_C")])),
+        Case("ctrl_c_event", ' "Go?" ny /D', 99, go, (3, 3), go_then(["ctrl_c"])),
+        # Ctrl-C typed at wine's terminal: a control event or a key record.
+        Case("ctrl_c_typed", ' "Go?" ny /D', 99, go, (3, 3), go_then([("type", b"\x03")])),
+        Case("ctrl_break_key", ' "Go?" ny /D', 99, go, (3, 3), go_then([("key", "CANCEL")])),
+        Case("ctrl_break_event", ' "Go?" ny /D', 99, go, (3, 3), go_then(["ctrl_break"])),
+        Case("f1_is_semicolon", ' "Go?" ;y /D', 1, BANNER + ["Go?;"], (4, 0),
+             go_then([("key", "F1")])),
+        Case("up_is_h", ' "Go?" h /D', 1, BANNER + ["Go?H"], (4, 0), go_then([("key", "UP")])),
+        # Shift-F1 84 (T), Ctrl-F1 94 (^), Alt-F1 104 (h), F11 133, F12 134,
+        # Ctrl-Up 141, Alt-X 45 (-).
+        Case("modified_keys", ' "Go?" T^h' + cp437(b"\x85\x86\x8d") + "-", 0, None, None,
+             go_then([("key", k) for k in ["SHIFT_F1"]])),
+        # Records that are no PC keystroke give nothing, not even '?'.
+        Case("odd_records_dropped", ' "Go?" ?y /D', 2, BANNER + ["Go?Y"], (4, 0),
+             go_then([("key", k) for k in ["HIGH_SURROGATE", "LOW_SURROGATE", "NOTHING",
+                                           "F24", "WIN", "y"]])),
+        Case("no_code_dropped", ' "Go?" \u00e4y /D', 1, BANNER + ["Go?ä"], (4, 0),
+             go_then([("key", "EURO"), ("key", "SHIFT"), ("key", "A_UMLAUT")])),
+    ]
+
+
+def expand_modified(cases):
+    """One case per modified key: each is the n-th key of the list."""
+    out = []
+    keys = ["SHIFT_F1", "CTRL_F1", "ALT_F1", "F11", "F12", "CTRL_UP", "ALT_X"]
+    for c in cases:
+        if c.name != "modified_keys":
+            out.append(c)
+            continue
+        for i, k in enumerate(keys, start=1):
+            out.append(Case(f"modified_{k.lower()}", c.args, i, BANNER + ["Go?"], (4, 0),
+                            go_then([("key", k)])))
+    return out
+
+
+def random_bytes(n):
+    import random
+    rng = random.Random(11)
+    data = bytearray(rng.randrange(256) for _ in range(n))
+    # Line ends only every 50 bytes (40 lines, one pause); no SUB.
+    data = bytearray(b if b not in (10, 13, 26) else 32 for b in data)
+    for i in range(48, n, 50):
+        data[i:i + 2] = b"\r\n"
+    return bytes(data)
+
+
+def cp437(codes):
+    """Characters whose code page 437 codes are the given bytes."""
+    return codes.decode("cp437")
+
+
+def pager_cases():
+    return [
+        Case("one_line_echo", " hello.txt y /D", 1, BANNER + ["", "helloY"], (5, 0),
+             [("wait", "hello"), ("key", "y")], files={"hello.txt": b"hello"}),
+        Case("file_paged_with_pause", " l25.txt y", 1, *scrolled(paged(25)),
+             [("wait", MORE), ("key", "SPACE"), ("wait", "Line 25"), ("key", "y")],
+             files={"L25.TXT": crlf_file(lines(25))}),
+        Case("lf_lines_paged", " lf.txt y", 1, *scrolled(paged(25)),
+             [("wait", MORE), ("key", "SPACE"), ("wait", "Line 25"), ("key", "y")],
+             files={"lf.txt": "".join(r + "\n" for r in lines(25)).encode()}, native=True),
+        Case("ctrl_c_at_pause_goes_on", " l25.txt y", 1, *scrolled(paged(25)),
+             [("wait", MORE), ("key", "CTRL_C"), ("wait", "Line 25"), ("key", "y")],
+             files={"L25.TXT": crlf_file(lines(25))}),
+        Case("cp437_glyphs", " box.txt y", 1,
+             BANNER + ["", "\u2554\u2550\u2557 \u263a \u2190 \u25cb\u2302 \u00e4"], (5, 0),
+             [("wait", "\u2554"), ("key", "y")],
+             files={"box.txt": b"\xc9\xcd\xbb \x01 \x1b \x09\x7f \x84"}),
+        Case("utf8_line", " utf8.txt y", 1, BANNER + ["", "Grüße aus Köln"], (5, 0),
+             [("wait", "Gr"), ("key", "y")], files={"utf8.txt": "Grüße aus Köln".encode()},
+             native=True),
+        # Esc at a pause, with a character or (as wine gives it) without,
+        # is a key: paging goes on.
+        Case("esc_at_pause", " l25.txt y", 1, *scrolled(paged(25)),
+             [("wait", MORE), ("key", "ESC"), ("wait", "Line 25"), ("key", "y")],
+             files={"L25.TXT": crlf_file(lines(25))}),
+        Case("esc_without_character_at_pause", " l25.txt y", 1, *scrolled(paged(25)),
+             [("wait", MORE), ("key", "ESC_NO_CHAR"), ("wait", "Line 25"), ("key", "y")],
+             files={"L25.TXT": crlf_file(lines(25))}),
+        # With the console's escape sequences on, a file's ESC is still a glyph.
+        Case("escape_sequences_inert", " esc.txt y", 1,
+             BANNER + ["", "\u2190[2J\u2190[31mRed"], (5, 0), [("wait", "Red"), ("key", "y")],
+             files={"esc.txt": b"\x1b[2J\x1b[31mRed"}, vt=True),
+        # Any bytes: shown as glyphs or decoded, never a crash or a hang.
+        Case("random_bytes", " random.bin y", 1, None, None,
+             [("wait", MORE), ("key", "SPACE"), ("wait", "The end"), ("key", "y")],
+             files={"random.bin": random_bytes(2000) + b"The end"}),
+        Case("missing_file", " nothere.txt y", 99,
+             BANNER + ["Error reading NOTHERE.TXT Program abort..."], (4, 0)),
+        Case("directory_refused", " sub y", 99,
+             BANNER + ["Error reading SUB Program abort..."], (4, 0), files={"sub/x": b""}),
+    ]
+
+
+def short_cases():
+    """On a window of 24 rows a page holds 23 lines, so none scrolls away."""
+    return [
+        Case("page_of_23_lines", " l25.txt y", 1, *scrolled(paged(25, page=23), rows=24),
+             [("wait", MORE), ("key", "SPACE"), ("wait", "Line 25"), ("key", "y")],
+             files={"L25.TXT": crlf_file(lines(25))}),
+    ]
+
+
+GROUPS = {"front": front_cases, "prompt": lambda: expand_modified(prompt_cases()),
+          "pager": pager_cases, "short": short_cases}
+# Rows of the terminal (and of wine's console window) per group.
+GROUP_ROWS = {"short": 24}
+
+
+def hex16(s):
+    return s.encode("utf-16-le", "surrogatepass").hex()
+
+
+def win_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def write_cases(cases, plyn, folder):
+    out = []
+    for c in cases:
+        out.append(f"case {c.name}")
+        if c.vt:
+            out.append("vt")
+        if any(s == "ctrl_c" or s[0] == "type" for s in c.steps):
+            out.append("same_group")
+        cmd = c.cmd.format(plyn=plyn) if c.cmd else f"{plyn}{c.args}"
+        out.append("cmd " + hex16(cmd))
+        if c.detach:
+            out.append(f"detach {c.detach[0]} {c.detach[1].hex()}")
+        for k in c.ahead:
+            out.append("ahead %x %x %x %x" % key_record(k))
+        out.append("start")
+        for s in c.steps:
+            if s in ("ctrl_c", "ctrl_break"):
+                out.append(s)
+            elif s[0] == "type":
+                out.append("type " + s[1].hex())
+            elif s[0] == "wait":
+                out.append("wait " + hex16(s[1]))
+            else:
+                out.append("key %x %x %x %x" % key_record(s[1]))
+        out.append("end")
+    with open(os.path.join(folder, "cases.txt"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def read_results(folder):
+    results = {}
+    cur = None
+    with open(os.path.join(folder, "results.txt")) as f:
+        for line in f:
+            word, _, rest = line.rstrip("\n").partition(" ")
+            if word == "case":
+                cur = {"rows": [], "fail": []}
+                results[rest] = cur
+            elif word == "row":
+                cur["rows"].append(bytes.fromhex(rest).decode("utf-16-le", "replace"))
+            elif word == "fail":
+                cur["fail"].append(rest)
+            elif word == "cursor":
+                cur["cursor"] = tuple(int(v) for v in rest.split())
+            elif word == "exit":
+                cur["exit"] = int(rest)
+            elif word == "modes":
+                cur["modes"] = rest.split()
+            elif word in ("stdout", "left"):
+                cur[word] = bytes.fromhex(rest)
+    return results
+
+
+def run_wine(driver, folder, env, rows):
+    """The driver on a pseudo-terminal of 80 columns: wine's console needs one."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, COLS, 0, 0))
+    def own_terminal():
+        # A controlling terminal: wine turns a typed Ctrl-C (SIGINT) into a
+        # control event.
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    proc = subprocess.Popen(["wine", driver], cwd=folder, env=env, stdin=slave, stdout=slave,
+                            stderr=slave, preexec_fn=own_terminal)
+    os.close(slave)
+    deadline = time.monotonic() + WINE_TIMEOUT
+    request = os.path.join(folder, "type.req")
+    while proc.poll() is None and time.monotonic() < deadline:
+        # The driver asks for bytes typed at the terminal.
+        if os.path.exists(request):
+            with open(request) as f:
+                data = bytes.fromhex(f.read().strip())
+            if data:
+                os.write(master, data)
+                os.remove(request)
+        ready, _, _ = select.select([master], [], [], 0.05)
+        if ready:
+            try:
+                os.read(master, 65536)
+            except OSError:
+                pass
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+        os.close(master)
+        return False
+    os.close(master)
+    return True
+
+
+def expected_rows(rows, height):
+    return (rows or []) + [""] * (height - len(rows or []))
+
+
+def check(c, r, height):
+    problems = list(r.get("fail", []))
+    if c.name == "errorlevel_ladder":
+        if not any(row.strip() == "got c" for row in r["rows"]):
+            problems.append(f"ladder saw: {[x for x in r['rows'] if x]}")
+        return problems
+    if r.get("exit") != c.code and c.code != 0:
+        problems.append(f"exit {r.get('exit')}, expected {c.code}")
+    if c.rows is not None and r["rows"] != expected_rows(c.rows, height):
+        problems.append("screen:\n" + "\n".join(f"  |{x}" for x in r["rows"] if x) +
+                        "\nexpected:\n" + "\n".join(f"  |{x}" for x in c.rows))
+    if c.cursor is not None and r.get("cursor") != c.cursor:
+        problems.append(f"cursor {r.get('cursor')}, expected {c.cursor}")
+    modes = r.get("modes", [])
+    if len(modes) == 4 and (modes[0], modes[1]) != (modes[2], modes[3]):
+        problems.append(f"console modes {modes[0]} {modes[1]} left as {modes[2]} {modes[3]}")
+    if c.stdout is not None and r.get("stdout") != c.stdout:
+        problems.append(f"stdout {r.get('stdout')!r}, expected {c.stdout!r}")
+    if c.left is not None and r.get("left") != c.left:
+        problems.append(f"left in the input {r.get('left')!r}, expected {c.left!r}")
+    return problems
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--win-dir", required=True)
+    ap.add_argument("--group", required=True, choices=sorted(GROUPS) + ["prefix"])
+    ap.add_argument("--keep", action="store_true")
+    args = ap.parse_args()
+    if shutil.which("wine") is None:
+        print("wine not found: the Windows tests are skipped")
+        return SKIP
+    win_dir = os.path.abspath(args.win_dir)
+    for exe in ("PLYN.EXE", "WINTEST.EXE"):
+        if not os.path.exists(os.path.join(win_dir, exe)):
+            print(f"{exe} was not built (no mingw-w64): the Windows tests are skipped")
+            return SKIP
+    env = dict(os.environ, WINEDEBUG="-all", WINEPREFIX=os.path.join(win_dir, "wineprefix"),
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.pop("DISPLAY", None)
+    if args.group == "prefix":
+        # Once per test run: the groups then share it.
+        shutil.rmtree(env["WINEPREFIX"], ignore_errors=True)
+        done = subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                              timeout=WINE_TIMEOUT)
+        return 0 if done.returncode == 0 else 1
+    cases = GROUPS[args.group]()
+    cases = [c for c in cases if NATIVE_TEXT_RULES or not c.native]
+    folder = tempfile.mkdtemp(prefix=f"win-{args.group}-", dir=win_dir)
+    plyn = win_path(os.path.join(win_dir, "PLYN.EXE"))
+    for c in cases:
+        for name, data in c.files.items():
+            path = os.path.join(folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data.replace(b"{plyn}", plyn.encode()))
+    write_cases(cases, plyn, folder)
+    height = GROUP_ROWS.get(args.group, ROWS)
+    if not run_wine(win_path(os.path.join(win_dir, "WINTEST.EXE")), folder, env, height):
+        print("wine did not finish")
+        return 1
+    results = read_results(folder)
+    failed = 0
+    for c in cases:
+        r = results.get(c.name)
+        problems = ["no result"] if r is None else check(c, r, height)
+        print(f"{'ok  ' if not problems else 'FAIL'} {args.group}.{c.name}")
+        for p in problems:
+            print("     " + p)
+        failed += bool(problems)
+    if not args.keep:
+        shutil.rmtree(folder, ignore_errors=True)
+    print(f"{len(cases) - failed} of {len(cases)} passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
