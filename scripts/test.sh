@@ -36,7 +36,7 @@ install_missing "${packages[@]}"
 install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 
 jobs=$(nproc)
-e2e_run() { ctest --test-dir build --output-on-failure -j "$jobs" -L e2e; }
+e2e_run() { ctest --test-dir build --output-on-failure -j "$jobs" -L e2e "$@"; }
 
 # Each tree's time, printed as it ends and again at the close.
 times=()
@@ -110,9 +110,13 @@ arm64_build() {
     -DCMAKE_BUILD_TYPE=Release -DPLYN_WERROR=ON -DPLYN_DOS=OFF -DPLYN_WINDOWS=OFF -DPLYN_TESTS=ON >/dev/null
   cmake --build build-arm64
 }
+# Left out there, as the emulator, not plyn, answers them: a plyn that dies
+# by a signal gets qemu's own "uncaught target signal" line on the terminal,
+# and qemu keeps the first real-time signal for itself.
 arm64_test() {
   ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
-  PLYN_BINARY=$PWD/build-arm64/static/plyn PLYN_EMULATOR=qemu-aarch64 e2e_run
+  PLYN_BINARY=$PWD/build-arm64/static/plyn PLYN_EMULATOR=qemu-aarch64 \
+    e2e_run -E '^Signals/(CrashSignal\.|EndingSignal\..*/RTMIN)'
 }
 
 timed "build (g++) and test" main_tree
