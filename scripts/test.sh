@@ -61,10 +61,12 @@ static_suite() {
   PLYN_BINARY=$PWD/build/static/plyn e2e_run
 }
 
-asan_tree() {
+asan_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLYN_WERROR=ON \
     -DPLYN_SANITIZE=address,undefined -DPLYN_DOS=OFF -DPLYN_WINDOWS=OFF -DPLYN_TESTS=ON >/dev/null
   cmake --build build-asan
+}
+asan_test() {
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^(dos|windows)'
 }
 
@@ -76,8 +78,8 @@ clang_tree() {
 }
 
 # The fuzz targets run one after the other, each for a fixed time on one
-# core, in the background while the next two trees compile; no timed
-# terminal test runs beside them.
+# core, in the background while the other trees compile; no timed terminal
+# test runs beside them.
 fuzz_start() {
   ctest --test-dir build-clang --output-on-failure -L fuzz >build-clang/fuzz.log 2>&1 &
   fuzz_pid=$!
@@ -121,12 +123,13 @@ arm64_test() {
 
 timed "build (g++) and test" main_tree
 timed "static release binary, e2e suite" static_suite
-timed "AddressSanitizer and UBSan" asan_tree
 timed "clang build and tests" clang_tree
 fuzz_start
+timed "AddressSanitizer and UBSan build" asan_build
 timed "POSIX fallbacks build (PLYN_PORTABLE)" portable_build
 timed "arm64 cross build" arm64_build
 timed "fuzz targets (the rest of their time)" fuzz_wait
+timed "AddressSanitizer and UBSan tests" asan_test
 timed "POSIX fallbacks, e2e suite" portable_test
 timed "arm64 under qemu-user" arm64_test
 
