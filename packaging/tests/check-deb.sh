@@ -1,6 +1,7 @@
 #!/bin/sh
-# cpack -G DEB makes a package with the right files and control fields, and
-# the program in it runs and names the package's version.
+# cpack -G DEB makes a package with the right files and control fields, the
+# program in it runs and names the package's version, and lintian finds no
+# error and no warning in it (skipped, 77, only when lintian is missing).
 set -eu
 build=$1 version=$2 with_dos=$3
 for tool in dpkg-deb dpkg-shlibdeps dpkg; do
@@ -27,7 +28,9 @@ fail=0
 
 # Contents: exactly these files, owned by root, with these modes.
 expect="-rwxr-xr-x root/root ./usr/bin/plyn
--rw-r--r-- root/root ./usr/share/man/man1/plyn.1"
+-rw-r--r-- root/root ./usr/share/doc/plyn/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/plyn/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/plyn.1.gz"
 if [ "$with_dos" = 1 ]; then
   expect="$expect
 -rw-r--r-- root/root ./usr/share/doc/plyn/dos/PLYN.COM
@@ -52,7 +55,7 @@ check() {
 check Package plyn
 check Version "$version"
 check Architecture "$arch"
-check Maintainer "PLYN developers <plyn@localhost>"
+check Maintainer "PLYN developers <plyn@plyn.invalid>"
 check Section utils
 check Priority optional
 check Description "ask one question and answer with an exit code"
@@ -81,6 +84,29 @@ fi
 if ! grep -q "^Version $version " "$dir/out"; then
   echo "the packaged plyn's banner does not name version $version:"
   cat "$dir/out"
+  fail=1
+fi
+
+# The changelog's newest entry is this version: a new version needs one.
+top=$(gzip -dc "$dir/root/usr/share/doc/plyn/changelog.gz" | head -n 1)
+case $top in
+  "plyn ($version) "*) ;;
+  *) echo "changelog starts '$top', expected an entry for plyn ($version)"; fail=1 ;;
+esac
+# The copyright file carries the licence's own text.
+if ! grep -q '^ Permission is hereby granted' "$dir/root/usr/share/doc/plyn/copyright"; then
+  echo "the copyright file lacks the licence text"
+  fail=1
+fi
+
+if [ "$fail" = 0 ] && ! command -v lintian >/dev/null 2>&1; then
+  echo "lintian is not installed; the other checks passed"
+  exit 77
+fi
+# Errors and warnings fail; informational tags do not.
+if command -v lintian >/dev/null 2>&1 &&
+   ! lintian --fail-on error,warning "$deb" 2>"$dir/lintian.err"; then
+  grep -v 'running with root privileges' "$dir/lintian.err" || true
   fail=1
 fi
 exit $fail

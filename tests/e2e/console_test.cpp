@@ -200,7 +200,7 @@ TEST(TypeAhead, KeysAfterTheAcceptedOneStayForTheNextProgram)
     RunOptions o;
     o.program = "/bin/sh";
     o.stdinIsPipe = false;  // dd reads the terminal
-    Session s({"-c", "\"$0\" '\"Go\"' yn; dd bs=64 count=1 2>/dev/null", PlynPath()}, o);
+    Session s({"-c", PlynShellCommand() + " '\"Go\"' yn; dd bs=64 count=1 2>/dev/null"}, o);
     ASSERT_TRUE(s.WaitForRaw(Banner() + "Go"));
     // The shell waits for plyn, which must be waiting for keys: until then
     // a flush could take the keys.

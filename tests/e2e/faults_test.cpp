@@ -2,6 +2,7 @@
 // going away, closed standard descriptors, a job-control stop. Each ends
 // with a defined exit code and the terminal as it was found.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -174,7 +175,10 @@ Result RunWithClosed(int fd, const std::vector<std::string>& args, const std::st
     }
     close(in[0]);
     close(out[1]);
-    if (!keys.empty() && write(in[1], keys.data(), keys.size()) < 0)
+    // A plyn that has already ended leaves its input unread: no SIGPIPE for
+    // the test, and no error.
+    signal(SIGPIPE, SIG_IGN);
+    if (!keys.empty() && write(in[1], keys.data(), keys.size()) < 0 && errno != EPIPE)
         throw std::runtime_error("write");
     close(in[1]);
     std::string output;

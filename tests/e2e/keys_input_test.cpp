@@ -65,7 +65,9 @@ public:
         o.program = "/bin/bash";
         o.env = env;
         const std::string fd = std::to_string(fd_);
-        std::vector<std::string> a = {"-c", "exec \"$0\" \"$@\" <&" + fd + " " + fd + "<&-", PlynPath()};
+        std::vector<std::string> a = {"-c", "exec \"$0\" \"$@\" <&" + fd + " " + fd + "<&-"};
+        const std::vector<std::string> plyn = PlynCommand();
+        a.insert(a.end(), plyn.begin(), plyn.end());
         a.insert(a.end(), args.begin(), args.end());
         return std::make_unique<Session>(a, o);
     }
@@ -188,14 +190,22 @@ INSTANTIATE_TEST_SUITE_P(Inputs, KeysLeft, testing::Values(Input::Pipe, Input::F
 // A key cut short by the end of input is no key: the run ends with 99 and
 // leaves its bytes as they were. (Read a byte at a time, as from a socket,
 // the bytes so far are taken.)
+// Built with the POSIX fallbacks, plyn reads a pipe that way too.
 class UnfinishedKey : public testing::TestWithParam<Input> {};
+
+#if defined(PLYN_PORTABLE)
+constexpr bool PipeReadByBytes = true;
+#else
+constexpr bool PipeReadByBytes = false;
+#endif
 
 TEST_P(UnfinishedKey, StaysInTheInput)
 {
+    const bool taken = PipeReadByBytes && GetParam() == Input::Pipe;
     for (const std::string tail : {"\033[", "\033[1;5", "\xc3"}) {
         KeyInput input(GetParam(), "x" + tail);
         EXPECT_EQ(input.Start({Go, "yn"})->Wait(), 99) << testing::PrintToString(tail);
-        EXPECT_EQ(input.Rest(), tail);
+        EXPECT_EQ(input.Rest(), taken ? "" : tail);
     }
 }
 

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindName, testing::ValuesIn(NameCases),
 
 TEST(FindName, ProcessSubstitution)
 {
-    const std::string plyn = "'" + PlynPath() + "'";
+    const std::string plyn = PlynShellCommand();
     for (const std::string& script : {
              // The shell hands over /dev/fd/63 or the like.
              "exec " + plyn + " <(printf 'one\\r\\ntwo\\r\\n') yn /D /K",

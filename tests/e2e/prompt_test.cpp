@@ -156,11 +156,10 @@ TEST(PromptWithoutTerminal, PromptsInSequenceTakeOnlyTheirOwnKeys)
     o.terminal = false;
     o.program = "/bin/sh";
     o.stdinData = "xn\033[Ay";
-    Session s({"-c",
-               "\"$0\" '\"One?\"' yn; echo \" $?\"; "
-               "\"$0\" '\"Two?\"' H; echo \" $?\"; "
-               "\"$0\" '\"Three?\"' yn; echo \" $?\"",
-               PlynPath()},
+    const std::string plyn = PlynShellCommand();
+    Session s({"-c", plyn + " '\"One?\"' yn; echo \" $?\"; " +
+                         plyn + " '\"Two?\"' H; echo \" $?\"; " +
+                         plyn + " '\"Three?\"' yn; echo \" $?\""},
               o);
     EXPECT_EQ(s.Wait(), 0);
     EXPECT_EQ(s.Output(), WithoutTerminal(Banner() + "One?" + Crlf + " 2\n" + Banner() + "Two?" + Crlf +

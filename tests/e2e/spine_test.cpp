@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 
 #include "pty_harness.h"
@@ -203,8 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(CommandLineCases)
                          [](const testing::TestParamInfo<CommandLineCase>& p) { return p.param.name; });
 
 // When every word is a switch the scan ends at the program's own path, which
-// starts with a slash itself; upper-cased, it is the key list.
-TEST(CommandLineProgramPath, BecomesTheKeyListUpperCased)
+// starts with a slash itself; upper-cased, it is the key list. run starts
+// plyn with the given words and keys.
+void ExpectProgramPathAsKeyList(const std::function<Result(const std::vector<std::string>&, const std::string&)>& run)
 {
     char real[PATH_MAX];
     ASSERT_NE(realpath(PlynPath().c_str(), real), nullptr);
@@ -218,9 +221,49 @@ TEST(CommandLineProgramPath, BecomesTheKeyListUpperCased)
     const char key = path[last];
     const int position = static_cast<int>(path.find(key)) + 1;
     // The first word holds a quote, so this is prompt mode with the prompt "D".
-    const Result r = RunNoTerminal({"/D\"", "/K"}, std::string(1, static_cast<char>(key + 32)));
+    const Result r = run({"/D\"", "/K"}, std::string(1, static_cast<char>(key + 32)));
     EXPECT_EQ(r.exitCode, position) << path;
     EXPECT_EQ(r.output, WithoutTerminal(Banner() + "D" + key + Crlf));
+}
+
+TEST(CommandLineProgramPath, BecomesTheKeyListUpperCased)
+{
+    ExpectProgramPathAsKeyList([](const std::vector<std::string>& args, const std::string& keys) {
+        return RunNoTerminal(args, keys);
+    });
+}
+
+// However the shell found it, the path is the program file's own, absolute
+// and with links resolved: through PATH, from the working directory, or
+// through a link to it.
+TEST(CommandLineProgramPath, IsTheFileItselfHoweverItWasNamed)
+{
+    if (getenv("PLYN_EMULATOR") != nullptr)
+        GTEST_SKIP() << "under an emulator the program named to the shell is the emulator";
+    TempDir dir;
+    const std::string link = dir.Path() + "/bin/plyn";
+    std::filesystem::create_directory(dir.Path() + "/bin");
+    std::filesystem::create_symlink(std::filesystem::absolute(PlynPath()), link);
+    for (const std::string& script : {
+             "PATH=" + dir.Path() + "/bin:/usr/bin:/bin; exec plyn \"$@\"",
+             // An empty entry is the working directory.
+             "PATH=/nowhere::/bin; cd " + dir.Path() + "/bin && exec plyn \"$@\"",
+             "cd " + dir.Path() + "/bin && exec ./plyn \"$@\"",
+             "cd " + dir.Path() + " && exec bin/../bin/plyn \"$@\"",
+         }) {
+        SCOPED_TRACE(script);
+        ExpectProgramPathAsKeyList([&](const std::vector<std::string>& args, const std::string& keys) {
+            RunOptions o;
+            o.terminal = false;
+            o.program = "/bin/sh";
+            o.stdinData = keys;
+            std::vector<std::string> a = {"-c", script, "sh"};
+            a.insert(a.end(), args.begin(), args.end());
+            Session s(a, o);
+            const int code = s.Wait();
+            return Result{code, s.Output()};
+        });
+    }
 }
 
 // ---- Code page 437 on the way out --------------------------------------------

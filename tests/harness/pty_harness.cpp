@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -25,6 +26,36 @@ std::string PlynPath()
     if (const char* p = getenv("PLYN_BINARY"))
         return p;
     return PLYN_BINARY_DEFAULT;
+}
+
+std::vector<std::string> PlynCommand()
+{
+    std::vector<std::string> words;
+    if (const char* e = getenv("PLYN_EMULATOR")) {
+        const std::string line = e;
+        size_t at = 0;
+        while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+            const size_t end = std::min(line.find(' ', at), line.size());
+            words.push_back(line.substr(at, end - at));
+            at = end;
+        }
+    }
+    words.push_back(PlynPath());
+    return words;
+}
+
+std::string PlynShellCommand()
+{
+    std::string cmd;
+    for (const std::string& w : PlynCommand()) {
+        if (!cmd.empty())
+            cmd += ' ';
+        cmd += '\'';
+        for (const char ch : w)
+            cmd += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        cmd += '\'';
+    }
+    return cmd;
 }
 
 namespace {
@@ -94,13 +125,14 @@ void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
         _exit(120);
     for (const std::string& e : o.env)
         putenv(strdup(e.c_str()));
+    std::vector<std::string> words = o.program.empty() ? PlynCommand() : std::vector<std::string>{o.program};
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    const std::string path = o.program.empty() ? PlynPath() : o.program;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    // PATH is searched only for an emulator named without a folder.
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 

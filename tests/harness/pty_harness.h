@@ -15,6 +15,12 @@ namespace plyn_test {
 // the path the build compiled in).
 std::string PlynPath();
 
+// The words that start it: PLYN_EMULATOR's blank-separated words first when
+// that is set (qemu-aarch64 -L /usr/aarch64-linux-gnu, for a plyn of another
+// processor), then the path. PlynShellCommand quotes them for sh -c.
+std::vector<std::string> PlynCommand();
+std::string PlynShellCommand();
+
 struct RunOptions {
     bool terminal = true;          // false: new session, no controlling terminal
     std::string stdinData;         // what standard input holds

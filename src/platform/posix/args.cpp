@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/common/command_words.h"
@@ -24,23 +25,55 @@ void* Allocate(size_t n)
     return p;
 }
 
+// argv[0] found as a shell finds a command: with a slash, from the working
+// directory; without, along PATH. Then made absolute with the links
+// resolved, as the system would give it. False when it cannot be found.
+bool ProgramPathFromArgv0(const char* argv0, char* path)
+{
+    if (argv0 == nullptr || *argv0 == 0)
+        return false;
+    if (strchr(argv0, '/') != nullptr)
+        return realpath(argv0, path) != nullptr;
+    const char* dirs = getenv("PATH");
+    char standard[PATH_MAX];
+    if (dirs == nullptr) {
+        const size_t got = confstr(_CS_PATH, standard, sizeof standard);
+        dirs = got > 0 && got <= sizeof standard ? standard : "/usr/bin:/bin";
+    }
+    const size_t nameLen = strlen(argv0);
+    for (const char* dir = dirs;; ++dir) {
+        const char* colon = strchr(dir, ':');
+        const char* end = colon != nullptr ? colon : dir + strlen(dir);
+        const size_t dirLen = static_cast<size_t>(end - dir);
+        char candidate[PATH_MAX];
+        if (dirLen + 1 + nameLen < sizeof candidate) {
+            // An empty entry is the working directory.
+            memcpy(candidate, dir, dirLen);
+            size_t n = dirLen;
+            if (n == 0)
+                candidate[n++] = '.';
+            candidate[n++] = '/';
+            memcpy(candidate + n, argv0, nameLen + 1);
+            struct stat st;
+            if (stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && access(candidate, X_OK) == 0 &&
+                realpath(candidate, path) != nullptr)
+                return true;
+        }
+        if (*end == 0)
+            return false;
+        dir = end;
+    }
+}
+
 void FindProgramPath(const char* argv0)
 {
     char path[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-    if (n <= 0) {
-        n = 0;
-        if (argv0 != nullptr && argv0[0] != '/' && getcwd(path, PATH_MAX) != nullptr) {
-            n = static_cast<ssize_t>(strlen(path));
-            if (n > 0 && path[n - 1] != '/')
-                path[n++] = '/';
-        }
-        if (argv0 != nullptr) {
-            const size_t add = strnlen(argv0, PATH_MAX - static_cast<size_t>(n));
-            memcpy(path + n, argv0, add);
-            n += static_cast<ssize_t>(add);
-        }
-    }
+    ssize_t n = -1;
+#if defined(__linux__) && !defined(PLYN_PORTABLE)
+    n = readlink("/proc/self/exe", path, PATH_MAX);
+#endif
+    if (n <= 0)
+        n = ProgramPathFromArgv0(argv0, path) ? static_cast<ssize_t>(strlen(path)) : 0;
     uint8_t converted[PATH_MAX + 1];
     const uint32_t len =
         Utf8ToCp437(reinterpret_cast<const uint8_t*>(path), static_cast<uint32_t>(n), converted);

@@ -35,8 +35,12 @@ bool NamelessCharsetIsUtf8(const char* name)
     const locale_t loc = newlocale(LC_CTYPE_MASK, name, locale_t{});
     if (loc == locale_t{})
         return true;
-    const char* set = nl_langinfo_l(CODESET, loc);
+    // Not nl_langinfo_l: a statically linked glibc answers it for the
+    // global locale, whatever loc is.
+    const locale_t before = uselocale(loc);
+    const char* set = nl_langinfo(CODESET);
     const bool utf8 = strcmp(set, "UTF-8") == 0 || strcmp(set, "ANSI_X3.4-1968") == 0;
+    uselocale(before);
     freelocale(loc);
     return utf8;
 }

@@ -37,6 +37,28 @@ int Peek[2] = {-1, -1};
 // File: bytes read past the last one used.
 volatile sig_atomic_t Unread;
 
+// Only Linux can look into a pipe without emptying it (tee); elsewhere, and
+// with PLYN_PORTABLE, a pipe is read a byte at a time, so only the bytes of
+// the keys used leave it all the same.
+#if defined(__linux__) && !defined(PLYN_PORTABLE)
+#define PLYN_PIPE_PEEK 1
+#endif
+
+Source PipeSource()
+{
+#if defined(PLYN_PIPE_PEEK)
+    // A packet pipe drops the rest of a packet at a short read.
+    const int flags = fcntl(Console.KeyFd, F_GETFL);
+    if (flags < 0 || (flags & O_DIRECT) != 0)
+        return Source::Bytes;
+    if (pipe2(Peek, O_CLOEXEC | O_NONBLOCK) != 0)
+        return Source::Bytes;
+    return Source::Pipe;
+#else
+    return Source::Bytes;
+#endif
+}
+
 Source FindSource()
 {
     if (Console.KeyIsTty)
@@ -44,15 +66,8 @@ Source FindSource()
     struct stat st;
     if (fstat(Console.KeyFd, &st) != 0)
         return Source::Bytes;
-    if (S_ISFIFO(st.st_mode)) {
-        // A packet pipe drops the rest of a packet at a short read.
-        const int flags = fcntl(Console.KeyFd, F_GETFL);
-        if (flags < 0 || (flags & O_DIRECT) != 0)
-            return Source::Bytes;
-        if (pipe2(Peek, O_CLOEXEC | O_NONBLOCK) != 0)
-            return Source::Bytes;
-        return Source::Pipe;
-    }
+    if (S_ISFIFO(st.st_mode))
+        return PipeSource();
     if (S_ISREG(st.st_mode) && lseek(Console.KeyFd, 0, SEEK_CUR) >= 0)
         return Source::File;
     return Source::Bytes;
@@ -108,9 +123,15 @@ void TakeFromPipe(uint32_t n)
 // front to `to` without taking them out (tee into the private pipe, read
 // back from it). Returns the bytes copied, 0 at the end of input, or -1
 // with errno (EAGAIN: nothing there yet).
-ssize_t CopyPipeFront(uint8_t* to, size_t cap)
+ssize_t CopyPipeFront(uint8_t* to, [[maybe_unused]] size_t cap)
 {
+#if defined(PLYN_PIPE_PEEK)
     const ssize_t copied = tee(Console.KeyFd, Peek[1], cap, SPLICE_F_NONBLOCK);
+#else
+    // Never reached: PipeSource picks a byte at a time.
+    errno = ENOSYS;
+    const ssize_t copied = -1;
+#endif
     if (copied <= 0)
         return copied;
     uint32_t in = 0;
@@ -203,6 +224,31 @@ uint32_t ReadSome(uint8_t* to, size_t n)
     ExitWith(ExitError);
 }
 
+// One byte that is already in the input, taken without waiting for one.
+bool TakeReadyByte()
+{
+    Compact();
+#if defined(RWF_NOWAIT) && !defined(PLYN_PORTABLE)
+    iovec v{Buf + Len, 1};
+    if (preadv2(Console.KeyFd, &v, 1, -1, RWF_NOWAIT) != 1)
+        return false;
+#else
+    // No read that refuses to wait: read only once poll has found the byte
+    // there. The end of input is left to the next ReadMoreKeyBytes.
+    pollfd pfd{Console.KeyFd, POLLIN, 0};
+    if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0)
+        return false;
+    ssize_t got;
+    do
+        got = read(Console.KeyFd, Buf + Len, 1);
+    while (got < 0 && errno == EINTR);
+    if (got != 1)
+        return false;
+#endif
+    ++Len;
+    return true;
+}
+
 } // namespace
 
 void OpenKeySource()
@@ -261,17 +307,8 @@ bool TakeReadyKeyBytes()
     case Source::File:
         ReadFileBlock();
         return true;
-    case Source::Bytes: {
-#if defined(RWF_NOWAIT)
-        Compact();
-        iovec v{Buf + Len, 1};
-        if (preadv2(Console.KeyFd, &v, 1, -1, RWF_NOWAIT) == 1) {
-            ++Len;
-            return true;
-        }
-#endif
-        return false;
-    }
+    case Source::Bytes:
+        return TakeReadyByte();
     default:
         return false;
     }

@@ -9,45 +9,94 @@
 #include "platform/posix/console_state.h"
 #include "platform/posix/speaker.h"
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(PLYN_PORTABLE)
 #include <linux/kd.h>
-#endif
 
 namespace {
-volatile sig_atomic_t Sounding;
-}
 
-void Sound(uint32_t hz)
+volatile sig_atomic_t Sounding;
+
+// A tone from the console's own speaker, where the keys come from one.
+bool StartTone(uint32_t hz)
 {
-    FlushOutput();
-#if defined(__linux__)
     // Marked before the tone starts, so a signal that ends PLYN meanwhile
     // still silences it.
     Sounding = 1;
     if (hz > 0 && Console.KeyIsTty &&
         ioctl(Console.TextFd, KIOCSOUND, static_cast<unsigned long>(1193180 / hz)) == 0)
-        return;
+        return true;
     Sounding = 0;
-#endif
-    static const uint8_t bell = 7;
-    ConWriteBytes(&bell, 1);
-    FlushOutput();
+    return false;
 }
+
+} // namespace
 
 void StopTone()
 {
-#if defined(__linux__)
     if (Sounding) {
         ioctl(Console.TextFd, KIOCSOUND, 0UL);
         Sounding = 0;
     }
+}
+#else
+namespace {
+
+// No console tone here: the bell stands for it.
+bool StartTone(uint32_t)
+{
+    return false;
+}
+
+} // namespace
+
+void StopTone()
+{
+}
 #endif
+
+void Sound(uint32_t hz)
+{
+    FlushOutput();
+    if (StartTone(hz))
+        return;
+    static const uint8_t bell = 7;
+    ConWriteBytes(&bell, 1);
+    FlushOutput();
 }
 
 void NoSound()
 {
     StopTone();
 }
+
+namespace {
+
+#if !defined(PLYN_PORTABLE)
+void SleepUntil(const timespec& until)
+{
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+#else
+// Not every system has clock_nanosleep (macOS has not): sleep for what is
+// left, again after each signal.
+void SleepUntil(const timespec& until)
+{
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left{until.tv_sec - now.tv_sec, until.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            left.tv_sec -= 1;
+            left.tv_nsec += 1000000000L;
+        }
+        if (left.tv_sec < 0 || nanosleep(&left, nullptr) == 0 || errno != EINTR)
+            return;
+    }
+}
+#endif
+
+} // namespace
 
 void Delay(uint32_t ms)
 {
@@ -60,6 +109,5 @@ void Delay(uint32_t ms)
         until.tv_sec += 1;
         until.tv_nsec -= 1000000000L;
     }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    SleepUntil(until);
 }

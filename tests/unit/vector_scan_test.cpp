@@ -1,0 +1,107 @@
+// The renderer and the line reader look at 16 bytes at once where the
+// processor has vectors (SSE2, arm64) and a word or a byte at a time
+// elsewhere. Whichever this build compiled, it must agree with the plain
+// byte-by-byte rule on every length the wide steps split differently, with
+// every code at every place.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/common/cp437.h"
+#include "platform/common/line_reader.h"
+#include "platform/posix/render.h"
+
+namespace {
+
+// The plain rule, one code at a time.
+std::string PlainRender(const std::vector<uint8_t>& in, bool utf8)
+{
+    std::string out;
+    for (const uint8_t c : in) {
+        if ((c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7) {
+            out += static_cast<char>(c);
+        } else if (utf8) {
+            uint8_t b[4];
+            const uint32_t n = EncodeUtf8(Cp437Glyph(c), b);
+            out.append(reinterpret_cast<const char*>(b), n);
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
+std::string Render(const std::vector<uint8_t>& in, bool utf8)
+{
+    std::vector<uint8_t> out(in.size() * MaxRenderedBytes + 1);
+    const uint32_t n = RenderCp437(in.data(), static_cast<uint32_t>(in.size()), utf8, out.data());
+    return std::string(out.begin(), out.begin() + n);
+}
+
+// Printable text that is not one byte repeated, so a copy from the wrong
+// place shows.
+std::vector<uint8_t> Plain(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(' ' + (i * 7) % 95);
+    return v;
+}
+
+TEST(VectorScan, RenderingMatchesThePlainRule)
+{
+    // Up to three 16-byte steps and the tails, which overlap, around them.
+    for (const bool utf8 : {false, true}) {
+        for (size_t len = 0; len <= 100; ++len) {
+            const std::vector<uint8_t> plain = Plain(len);
+            ASSERT_EQ(Render(plain, utf8), PlainRender(plain, utf8)) << "plain text of " << len;
+        }
+        for (size_t len = 1; len <= 48; ++len) {
+            for (size_t at = 0; at < len; ++at) {
+                for (int code = 0; code < 256; ++code) {
+                    std::vector<uint8_t> in = Plain(len);
+                    in[at] = static_cast<uint8_t>(code);
+                    ASSERT_EQ(Render(in, utf8), PlainRender(in, utf8))
+                        << "code " << code << " at " << at << " of " << len << (utf8 ? ", UTF-8" : ", ASCII");
+                }
+            }
+        }
+    }
+}
+
+uint32_t PlainLineStop(const std::vector<uint8_t>& p)
+{
+    for (uint32_t i = 0; i < p.size(); ++i)
+        if (p[i] == 13 || p[i] == 26)
+            return i;
+    return static_cast<uint32_t>(p.size());
+}
+
+TEST(VectorScan, LineStopMatchesThePlainRule)
+{
+    // Bytes one bit or one high bit away from CR and SUB must not stop it.
+    const uint8_t nearMiss[] = {12, 14, 25, 27, 13 | 0x80, 26 | 0x80, 13 ^ 0x10, 26 ^ 0x10, 0, 255};
+    // Past two 64-byte steps, so the fast run, the 16-byte steps and the tail
+    // each meet the stop.
+    for (uint32_t len = 0; len <= 200; ++len) {
+        for (const uint8_t fill : nearMiss) {
+            std::vector<uint8_t> p(len, fill);
+            ASSERT_EQ(FindLineStop(p.data(), len), len) << "no stop in " << len << " of " << int{fill};
+            for (const uint8_t stop : {uint8_t{13}, uint8_t{26}}) {
+                for (uint32_t at = 0; at < len; ++at) {
+                    p.assign(len, fill);
+                    p[at] = stop;
+                    if (at + 1 < len)
+                        p[len - 1] = stop;  // a later stop must not win
+                    ASSERT_EQ(FindLineStop(p.data(), len), PlainLineStop(p))
+                        << int{stop} << " at " << at << " of " << len << " in " << int{fill};
+                }
+            }
+        }
+    }
+}
+
+} // namespace
