@@ -244,6 +244,21 @@ void EndStartedRow()
         Column = 0;
 }
 
+// A row's end, every other write when paging, goes into the buffer as its
+// two bytes, with no pass through the renderer; without a terminal a row
+// ends in LF alone, as lines of text do here. False when there is no room.
+inline bool AppendRowEnd()
+{
+    if (sizeof OutBuf - OutLen < 2)
+        return false;
+    if (Console.TextIsTty) {
+        Column = 0;
+        OutBuf[OutLen++] = 13;
+    }
+    OutBuf[OutLen++] = 10;
+    return true;
+}
+
 // Output larger than the room left, a chunk at a time; apart from
 // ConWriteBytes so its usual case needs no registers saved.
 __attribute__((noinline)) void WriteInChunks(const uint8_t* p, uint32_t n)
@@ -347,11 +362,12 @@ void ShowOutput()
 
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
+    if (n == 2 && p[0] == 13 && p[1] == 10 && AppendRowEnd())
+        return;
     if (Console.TextIsTty) {
         TrackColumn(p, n);
     } else if (n == 2 && p[0] == 13 && p[1] == 10) {
-        // Without a terminal a row ends in LF alone, as lines of text do here.
-        ++p;
+        ++p;  // as in AppendRowEnd
         --n;
     }
     // Rendered straight into the buffer when it fits, the usual case.
