@@ -81,10 +81,8 @@ inline bool ReadShortLine(LineReader& r, Text80& line)
         if (stop == Look)
             return false;
         const auto odd = reinterpret_cast<SignedLanes>(LoadLanes(p + stop)) < 32;
-        Halves h;
-        __builtin_memcpy(&h, &odd, sizeof h);
-        if ((h[0] | h[1]) != 0) {
-            stop += FirstLane(h);
+        if (const uint32_t bits = LaneBits(reinterpret_cast<Lanes>(odd))) {
+            stop += static_cast<uint32_t>(__builtin_ctz(bits));
             break;
         }
     }

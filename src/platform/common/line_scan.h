@@ -45,6 +45,24 @@ inline Halves Stops(const uint8_t* p)
     return Stops<Lf>(LoadLanes(p));
 }
 
+// One bit a lane, lane 0 lowest, from lanes each 0 or 0xFF: SSE2 has an
+// instruction for it; elsewhere each half's top bits are gathered into its
+// top byte by one multiply, whose partial products never overlap.
+inline uint32_t LaneBits(Lanes marks)
+{
+#if defined(__SSE2__)
+    typedef char Chars __attribute__((vector_size(16)));
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars>(marks)));
+#else
+    Halves h;
+    __builtin_memcpy(&h, &marks, sizeof h);
+    constexpr unsigned long long Gather = 0x0102040810204080ull;
+    const auto lo = static_cast<uint32_t>(((h[0] >> 7) & 0x0101010101010101ull) * Gather >> 56);
+    const auto hi = static_cast<uint32_t>(((h[1] >> 7) & 0x0101010101010101ull) * Gather >> 56);
+    return lo | hi << 8;
+#endif
+}
+
 // Index of the first marked lane of a nonzero mask.
 inline uint32_t FirstLane(Halves h)
 {

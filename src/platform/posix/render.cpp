@@ -1,25 +1,19 @@
 #include "platform/posix/render.h"
 
 #include "platform/common/cp437.h"
+#include "platform/common/line_scan.h"
 
 namespace {
 
-#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
-typedef uint8_t Lanes __attribute__((vector_size(16)));
-typedef unsigned long long Halves __attribute__((vector_size(16)));
-
+#if defined(PLYN_VECTOR_SCAN)
 typedef int8_t SignedLanes __attribute__((vector_size(16)));
 
 // True when all 16 bytes at p are printable ASCII, 32 to 126: exactly those
 // become 33 to 127 by adding 1, the signed bytes above 32.
 inline bool Printable16(const uint8_t* p)
 {
-    Lanes v;
-    __builtin_memcpy(&v, p, sizeof v);
-    const auto good = reinterpret_cast<SignedLanes>(v + 1) > 32;
-    Halves h;
-    __builtin_memcpy(&h, &good, sizeof h);
-    return (h[0] & h[1]) == ~0ull;
+    const auto good = reinterpret_cast<SignedLanes>(LoadLanes(p) + 1) > 32;
+    return LaneBits(reinterpret_cast<Lanes>(good)) == 0xFFFF;
 }
 #else
 inline bool Printable16(const uint8_t*) { return false; }
