@@ -67,33 +67,33 @@ int TakeLineEnd(LineReader& r)
 typedef int8_t SignedLanes __attribute__((vector_size(16)));
 
 // The usual line, plain ASCII with its stop within 80 and its line end
-// buffered: one pass, one fixed-size copy. False leaves r untouched. A
-// single compare a lane finds the first byte below 32 or above 127 (as a
-// signed byte below 32); the line is plain when that byte is its stop.
+// buffered: one pass that copies each lane it looks at. False leaves r
+// untouched (line may hold some of the lanes; the slow path rewrites it).
+// A single compare a lane finds the first byte below 32 or above 127 (the
+// first not above 31 as a signed byte); the line is plain when that byte is
+// its stop.
 inline bool ReadShortLine(LineReader& r, Text80& line)
 {
-    constexpr uint32_t Look = 96;  // 80 characters, the stop and an LF, in whole lanes
+    constexpr uint32_t Look = KeptChars + 2;  // 80 characters, the stop and an LF
     if (r.End - r.Pos < Look)
         return false;
     const uint8_t* p = r.Buf + r.Pos;
     uint32_t stop = 0;
-    for (;; stop += 16) {
-        if (stop == Look)
-            return false;
-        const auto odd = reinterpret_cast<SignedLanes>(LoadLanes(p + stop)) < 32;
-        if (const uint32_t bits = LaneBits(reinterpret_cast<Lanes>(odd))) {
+    for (; stop < KeptChars; stop += 16) {
+        const Lanes v = LoadLanes(p + stop);
+        __builtin_memcpy(line.Ch + stop, &v, sizeof v);
+        const auto plain = reinterpret_cast<SignedLanes>(v) > 31;
+        if (const uint32_t bits = LaneBits(reinterpret_cast<Lanes>(plain)) ^ 0xFFFF) {
             stop += static_cast<uint32_t>(__builtin_ctz(bits));
             break;
         }
     }
-    if (stop > KeptChars || !IsStop<true>(p[stop]))
+    const uint8_t c = p[stop];
+    if (!IsStop<true>(c))
         return false;
-    __builtin_memcpy(line.Ch, p, KeptChars);
     line.Len = static_cast<uint8_t>(stop);
-    if (p[stop] != CodeSub)  // SUB ends the file and stays
-        r.Pos += stop + 1 + (p[stop] == CodeCr && p[stop + 1] == CodeLf ? 1 : 0);
-    else
-        r.Pos += stop;
+    // SUB ends the file and stays; CR LF is one line end.
+    r.Pos += stop + (c != CodeSub) + ((c == CodeCr) & (p[stop + 1] == CodeLf));
     return true;
 }
 #endif
