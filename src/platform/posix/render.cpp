@@ -10,13 +10,34 @@ typedef int8_t SignedLanes __attribute__((vector_size(16)));
 
 // True when all 16 bytes at p are printable ASCII, 32 to 126: exactly those
 // become 33 to 127 by adding 1, the signed bytes above 32.
+inline Lanes PrintableLanes(Lanes v)
+{
+    return reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(v + 1) > 32);
+}
+
 inline bool Printable16(const uint8_t* p)
 {
-    const auto good = reinterpret_cast<SignedLanes>(LoadLanes(p) + 1) > 32;
-    return LaneBits(reinterpret_cast<Lanes>(good)) == 0xFFFF;
+    return LaneBits(PrintableLanes(LoadLanes(p))) == 0xFFFF;
+}
+
+// A run of 16 bytes or more copied whole, the last 16 overlapping the ones
+// before; true when all of it was printable. The lanes' marks are gathered
+// and tested once at the end.
+inline bool CopyPrintable(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+    const Lanes tail = LoadLanes(in + n - 16);
+    __builtin_memcpy(out + n - 16, &tail, sizeof tail);
+    Lanes all = PrintableLanes(tail);
+    for (uint32_t i = 0; i + 16 < n; i += 16) {
+        const Lanes v = LoadLanes(in + i);
+        __builtin_memcpy(out + i, &v, sizeof v);
+        all &= PrintableLanes(v);
+    }
+    return LaneBits(all) == 0xFFFF;
 }
 #else
 inline bool Printable16(const uint8_t*) { return false; }
+inline bool CopyPrintable(const uint8_t*, uint32_t, uint8_t*) { return false; }
 #endif
 
 constexpr uint64_t Ones = 0x0101010101010101u;
@@ -41,18 +62,8 @@ inline bool PassesAsIs(uint8_t c)
 // the last word overlapping the one before. False when some byte needs more.
 inline bool CopyPlain(const uint8_t* in, uint32_t n, uint8_t* out)
 {
-    if (n >= 16) {
-        uint32_t i = 0;
-        for (; i + 16 < n; i += 16) {
-            if (!Printable16(in + i))
-                return false;
-            __builtin_memcpy(out + i, in + i, 16);
-        }
-        if (!Printable16(in + n - 16))
-            return false;
-        __builtin_memcpy(out + n - 16, in + n - 16, 16);
-        return true;
-    }
+    if (n >= 16)
+        return CopyPrintable(in, n, out);
     if (n >= 8) {
         if (!Printable8(in) || !Printable8(in + n - 8))
             return false;
