@@ -58,12 +58,11 @@ inline bool PassesAsIs(uint8_t c)
     return (c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7;
 }
 
-// A line of plain text, the usual case, as one pass of whole-word copies,
-// the last word overlapping the one before. False when some byte needs more.
-inline bool CopyPlain(const uint8_t* in, uint32_t n, uint8_t* out)
+// A line of fewer than 16 codes, plain text, as one or two whole-word
+// copies, the last word overlapping the one before. False when some byte
+// needs more.
+inline bool CopyShortPlain(const uint8_t* in, uint32_t n, uint8_t* out)
 {
-    if (n >= 16)
-        return CopyPrintable(in, n, out);
     if (n >= 8) {
         if (!Printable8(in) || !Printable8(in + n - 8))
             return false;
@@ -100,11 +99,21 @@ __attribute__((noinline)) uint32_t RenderMixed(const uint8_t* in, uint32_t n, bo
     return o;
 }
 
+// Apart from RenderCp437, so that the usual case is small enough to be
+// inlined where it is called.
+__attribute__((noinline)) uint32_t RenderShortOrMixed(const uint8_t* in, uint32_t n, bool utf8,
+                                                      uint8_t* out)
+{
+    if (n < 16 && CopyShortPlain(in, n, out))
+        return n;
+    return RenderMixed(in, n, utf8, out);
+}
+
 } // namespace
 
 uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
 {
-    if (CopyPlain(in, n, out))
+    if (n >= 16 && CopyPrintable(in, n, out))  // a plain line of text, the usual case
         return n;
-    return RenderMixed(in, n, utf8, out);
+    return RenderShortOrMixed(in, n, utf8, out);
 }
