@@ -52,6 +52,10 @@ int ReaderAtEnd(LineReader& r, bool& atEnd);
 // or the error number of a failed read.
 int ReaderReadLine(LineReader& r, Text80& line);
 
+// ReaderReadLine by the native rules, for a platform that reads no other:
+// called directly, the usual line is read without a call.
+int ReadNativeLine(LineReader& r, Text80& line);
+
 // Makes at least one byte available unless the file has ended. Returns 0 or
 // the error number of a failed read.
 inline int ReaderRefill(LineReader& r)

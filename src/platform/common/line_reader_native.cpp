@@ -137,6 +137,8 @@ int ReadAnyLine(LineReader& r, Text80& line)
     return TakeLineEnd(r);
 }
 
+} // namespace
+
 int ReadNativeLine(LineReader& r, Text80& line)
 {
 #if defined(PLYN_VECTOR_SCAN)
@@ -145,7 +147,5 @@ int ReadNativeLine(LineReader& r, Text80& line)
 #endif
     return ReadAnyLine(r, line);
 }
-
-} // namespace
 
 const TextRules TextRules::Native{ReadNativeLine};

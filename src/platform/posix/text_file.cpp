@@ -142,7 +142,7 @@ int ReadLine80(Text80& buffer)
 {
     if (Fd < 0)
         return IoNotOpen;
-    return ReaderReadLine(Reader, buffer);
+    return ReadNativeLine(Reader, buffer);
 }
 
 int AtEnd(bool& atEnd)
