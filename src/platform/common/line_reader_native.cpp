@@ -88,12 +88,14 @@ inline bool ReadShortLine(LineReader& r, Text80& line)
             break;
         }
     }
-    const uint8_t c = p[stop];
+    uint16_t end;  // the stop and the byte after it, little-endian
+    __builtin_memcpy(&end, p + stop, sizeof end);
+    const auto c = static_cast<uint8_t>(end);
     if (!IsStop<true>(c))
         return false;
     line.Len = static_cast<uint8_t>(stop);
     // SUB ends the file and stays; CR LF is one line end.
-    r.Pos += stop + (c != CodeSub) + ((c == CodeCr) & (p[stop + 1] == CodeLf));
+    r.Pos += stop + (c != CodeSub) + (end == (CodeCr | CodeLf << 8));
     return true;
 }
 #endif
