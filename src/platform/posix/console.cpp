@@ -367,7 +367,8 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     if (Console.TextIsTty) {
         TrackColumn(p, n);
     } else if (n == 2 && p[0] == 13 && p[1] == 10) {
-        ++p;  // as in AppendRowEnd
+        // A row's end that found no room: LF alone, as in AppendRowEnd.
+        ++p;
         --n;
     }
     // Rendered straight into the buffer when it fits, the usual case.
