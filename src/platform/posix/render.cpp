@@ -29,9 +29,9 @@ inline bool CopyPrintable(const uint8_t* in, uint32_t n, uint8_t* out)
     const Lanes tail = LoadLanes(in + n - 16);
     __builtin_memcpy(out + n - 16, &tail, sizeof tail);
     Lanes all = PrintableLanes(tail);
-    for (uint32_t i = 0; i + 16 < n; i += 16) {
-        const Lanes v = LoadLanes(in + i);
-        __builtin_memcpy(out + i, &v, sizeof v);
+    for (uint32_t k = (n - 1) / 16; k > 0; --k, in += 16, out += 16) {
+        const Lanes v = LoadLanes(in);
+        __builtin_memcpy(out, &v, sizeof v);
         all &= PrintableLanes(v);
     }
     return LaneBits(all) == 0xFFFF;
