@@ -12,7 +12,8 @@ cat "$FILE" >/dev/null  # both runs start from the page cache
 run_plyn() { expect_exit 1 bash -c 'echo y | setsid -w "$0" "$1" yn >/dev/null' "$PLYN" "$FILE"; }
 run_wc() { wc -l "$FILE" >/dev/null; }
 
-shown=$(echo y | setsid -w "$PLYN" "$FILE" yn | tail -c 82 | head -c 80 || true)
+# Without a terminal the row ends in LF alone.
+shown=$(echo y | setsid -w "$PLYN" "$FILE" yn | tail -c 81 | head -c 80 || true)
 [ "$shown" = "$(printf 'a%.0s' $(seq 80))" ] || { echo "plyn did not show the line" >&2; exit 1; }
 
 t_wc=$(best_time run_wc)
