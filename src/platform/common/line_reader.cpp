@@ -67,36 +67,18 @@ __attribute__((noinline))  // so the short case saves no registers
 #endif
 int ReadAnyLine(LineReader& r, Text80& line)
 {
-    line.Len = 0;
-    // Keep up to 80 characters before the stop, looking no further.
-    for (;;) {
-        if (const int err = ReaderRefill(r))
-            return err;
-        if (r.Pos == r.End)
-            return 0;  // physical end
-        const uint32_t avail = r.End - r.Pos;
-        const uint32_t room = sizeof line.Ch - line.Len;
-        const uint32_t look = avail < room ? avail : room;
-        const uint32_t stop = FindLineStop(r.Buf + r.Pos, look);
-        __builtin_memcpy(line.Ch + line.Len, r.Buf + r.Pos, stop);
-        line.Len = static_cast<uint8_t>(line.Len + stop);
-        r.Pos += stop;
-        if (stop < look || line.Len == sizeof line.Ch)
-            break;
-    }
-    // Skip the rest of the line up to the CR or SUB.
-    while (r.Pos == r.End || (r.Buf[r.Pos] != CodeCr && r.Buf[r.Pos] != CodeSub)) {
-        if (const int err = ReaderRefill(r))
-            return err;
-        if (r.Pos == r.End)
-            return 0;
-        r.Pos += FindLineStop(r.Buf + r.Pos, r.End - r.Pos);
-    }
-    if (r.Buf[r.Pos] == CodeSub)
-        return 0;  // SUB ends the file and stays
-    ++r.Pos;       // the CR
-    if (const int err = ReaderRefill(r))
+    uint32_t n = 0;
+    const int err = GatherToStop<false>(r, line.Ch, sizeof line.Ch, n);
+    line.Len = static_cast<uint8_t>(n);
+    if (err != 0)
         return err;
+    if (const int skipErr = SkipToStop<false>(r))
+        return skipErr;
+    if (r.Pos == r.End || r.Buf[r.Pos] == CodeSub)
+        return 0;  // the physical end, or SUB, which ends the file and stays
+    ++r.Pos;       // the CR
+    if (const int refillErr = ReaderRefill(r))
+        return refillErr;
     if (r.Pos < r.End && r.Buf[r.Pos] == CodeLf)
         ++r.Pos;
     return 0;

@@ -74,3 +74,43 @@ inline int ReaderRefill(LineReader& r)
 
 // Index of the first CR or SUB in p[0..n), or n.
 uint32_t FindLineStop(const uint8_t* p, uint32_t n);
+
+// The two steps of a line that both text rules take, Lf saying whether LF
+// is a stop. GatherToStop appends the bytes before the next stop to dst[n..)
+// until cap bytes are there, the stop is reached or the file ends; it looks
+// no further. SkipToStop then moves up to the stop (or the end), not over it.
+// Each returns 0 or the error number of a failed read.
+template <bool Lf>
+int GatherToStop(LineReader& r, uint8_t* dst, uint32_t cap, uint32_t& n)
+{
+    while (n < cap) {
+        if (const int err = ReaderRefill(r))
+            return err;
+        if (r.Pos == r.End)
+            return 0;  // physical end
+        const uint32_t avail = r.End - r.Pos;
+        const uint32_t room = cap - n;
+        const uint32_t look = avail < room ? avail : room;
+        const uint32_t stop = FindStop<Lf>(r.Buf + r.Pos, look);
+        __builtin_memcpy(dst + n, r.Buf + r.Pos, stop);
+        n += stop;
+        r.Pos += stop;
+        if (stop < look)
+            return 0;
+    }
+    return 0;
+}
+
+template <bool Lf>
+int SkipToStop(LineReader& r)
+{
+    while (r.Pos == r.End || !IsStop<Lf>(r.Buf[r.Pos])) {
+        if (const int err = ReaderRefill(r))
+            return err;
+        if (r.Pos == r.End)
+            return 0;
+        r.Pos += FindStop<Lf>(r.Buf + r.Pos, r.End - r.Pos);
+    }
+    return 0;
+}
+

@@ -108,34 +108,15 @@ int ReadAnyLine(LineReader& r, Text80& line)
 {
     uint8_t gathered[GatherBytes];
     uint32_t n = 0;
-    while (n < GatherBytes) {
-        if (const int err = ReaderRefill(r))
-            return err;
-        if (r.Pos == r.End)
-            break;  // physical end
-        const uint32_t avail = r.End - r.Pos;
-        const uint32_t room = GatherBytes - n;
-        const uint32_t look = avail < room ? avail : room;
-        const uint32_t stop = FindStop<true>(r.Buf + r.Pos, look);
-        __builtin_memcpy(gathered + n, r.Buf + r.Pos, stop);
-        n += stop;
-        r.Pos += stop;
-        if (stop < look)
-            break;
-    }
+    if (const int err = GatherToStop<true>(r, gathered, GatherBytes, n))
+        return err;
     KeepLine(gathered, n, line);
-    // Skip the rest of the line up to its stop.
+    // Holes of a sparse file may be passed over while the rest is skipped.
     r.Skipping = true;
-    while (r.Pos == r.End || !IsStop<true>(r.Buf[r.Pos])) {
-        if (const int err = ReaderRefill(r)) {
-            r.Skipping = false;
-            return err;
-        }
-        if (r.Pos == r.End)
-            break;
-        r.Pos += FindStop<true>(r.Buf + r.Pos, r.End - r.Pos);
-    }
+    const int err = SkipToStop<true>(r);
     r.Skipping = false;
+    if (err != 0)
+        return err;
     return TakeLineEnd(r);
 }
 
