@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "front/text80.h"
+#include "base/text80.h"
 
 struct RunStateRecord {
     Text80 FileName;       // file mode: the file to show, upper-cased

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "front/text80.h"
+#include "base/text80.h"
 
 // ---- Console -------------------------------------------------------------
 // Shows n PC character codes at the cursor. CR, LF, BS and BEL act; every

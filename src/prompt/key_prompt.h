@@ -1,6 +1,6 @@
 #pragma once
 
-#include "front/text80.h"
+#include "base/text80.h"
 
 // Shows prompt, waits for a key in KeyList and leaves it, upper-cased, in
 // RunState.Key. Ctrl-C and Ctrl-Break end the program with 99.

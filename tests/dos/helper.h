@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "front/text80.h"
+#include "base/text80.h"
 
 bool ArgIs(const Text80& word, const char* text);
 // Hex digits to a number; false when a character is not one.

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "front/text80.h"
+#include "base/text80.h"
 
 // Finds the next word at or after pos; on success sets start and len and
 // moves pos past the word.

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "front/text80.h"
+#include "base/text80.h"
 #include "platform/platform.h"
 #include "platform/common/line_scan.h"
 

@@ -1,4 +1,4 @@
-#include "front/text80.h"
+#include "base/text80.h"
 
 void StoreText(Text80& dst, const uint8_t* src, uint32_t n)
 {
