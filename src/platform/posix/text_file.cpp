@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "front/run_state.h"
+#include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
@@ -82,19 +83,6 @@ int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
     }
 }
 
-// FileName is the first word upper-cased (and cut, and in code page 437):
-// then that word's own bytes name the file, in the case the user typed.
-bool NamesFirstWord(const Text80& name)
-{
-    const Text80 typed = ArgWord(1);
-    if (typed.Len != name.Len)
-        return false;
-    for (uint32_t i = 0; i < name.Len; ++i)
-        if (UpCaseAscii(typed.Ch[i]) != name.Ch[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 int OpenText(const Text80& name)
@@ -104,7 +92,7 @@ int OpenText(const Text80& name)
     // code page 437 to the UTF-8 the file system speaks.
     char converted[80 * 3 + 1];
     const char* path = converted;
-    if (name.Len > 0 && NamesFirstWord(name)) {
+    if (NamesFirstWord(name)) {
         path = FirstWordAsTyped();
     } else {
         uint32_t n = 0;
