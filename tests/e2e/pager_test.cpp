@@ -192,6 +192,7 @@ const NameCase NameCases[] = {
     // Opened by the word as typed, beyond what FileName can hold.
     {"NameBeyondCodePage437", {"Łódź.txt"}, "Łódź.txt", "?ód?.txt"},
     {"EuroSign", {"preis€.txt"}, "preis€.txt", "preis?.txt"},
+    {"NameNotUtf8", {"caf\xe9.txt"}, "caf\xe9.txt", "caf\u0398.txt"},
     {"PathBeyond80Characters", {LongDir + "/Notes.txt"}, LongDir + "/NOTES.txt",
      (LongDir + "/Notes.txt").substr(0, 80)},
     {"MissingNameBeyondCodePage437", {"other.txt"}, "Łódź.txt", "", "?óD?.TXT"},
