@@ -2,6 +2,7 @@
 // terminals send, type-ahead on a terminal against scripted answers on a
 // pipe, the end of the key source, and where keys and text go.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <thread>
@@ -351,12 +352,25 @@ TEST(RowEnd, CtrlCAtTheFinalQuestion)
     }
 }
 
-// Without a terminal the output is left as written.
-TEST(RowEnd, NoneWithoutATerminal)
+// Without a terminal too, so that a log holds whole lines ("Continue?" and
+// then the next program's text on a line of its own): by Ctrl-C, the end of
+// the keys or a signal.
+TEST(RowEnd, LfWithoutATerminal)
 {
-    const Result r = RunNoTerminal({"\"Go?\"", "yn"}, "\x03");
-    EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, WithoutTerminal(Banner()) + "Go?");
+    for (const std::string keys : {"\x03", ""}) {
+        const Result r = RunNoTerminal({"\"Continue?\"", "yn"}, keys);
+        EXPECT_EQ(r.exitCode, 99) << testing::PrintToString(keys);
+        EXPECT_EQ(r.output, WithoutTerminal(Banner()) + "Continue?\n") << testing::PrintToString(keys);
+    }
+    RunOptions o;
+    o.terminal = false;
+    o.keepStdinOpen = true;
+    Session s({"\"Continue?\"", "yn"}, o);
+    ASSERT_TRUE(s.WaitFor("Continue?"));
+    ASSERT_TRUE(s.WaitUntilWaiting());
+    s.Signal(SIGTERM);
+    EXPECT_EQ(s.Wait(), 99);
+    EXPECT_EQ(s.Output(), WithoutTerminal(Banner()) + "Continue?\n");
 }
 
 // Without a terminal every row PLYN ends ends in LF alone; the banner's
@@ -384,7 +398,7 @@ TEST(EndOfInput, WithoutATerminalEndsWith99)
     for (const std::string keys : {"", "x", "\x1b[", "\xc3", "\x1bOP"}) {
         const Result r = RunNoTerminal({"\"Go?\"", "yn"}, keys);
         EXPECT_EQ(r.exitCode, 99) << testing::PrintToString(keys);
-        EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?")) << testing::PrintToString(keys);
+        EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?" + Crlf)) << testing::PrintToString(keys);
     }
 }
 
@@ -411,7 +425,7 @@ TEST(EndOfInput, AtAPagerPause)
     o.workDir = dir.Path();
     Session s({"many.txt", "yn"}, o);
     EXPECT_EQ(s.Wait(), 99);
-    EXPECT_EQ(s.Output().substr(s.Output().size() - 21), "More... Press any key");
+    EXPECT_EQ(s.Output().substr(s.Output().size() - 22), "More... Press any key\n");
 }
 
 // ---- Where keys and text go ---------------------------------------------------

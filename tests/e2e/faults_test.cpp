@@ -115,6 +115,48 @@ TEST_P(CrashSignal, RestoresTheTerminalAndDiesByIt)
 INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal, testing::ValuesIn(CrashSignals),
                          [](const testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
 
+// A signal ignored when PLYN starts (nohup, trap '' INT TERM) stays
+// ignored; one that was not still ends PLYN with 99.
+struct IgnoredCase {
+    const char* name;
+    const char* ignored;        // for the shell's trap
+    std::vector<int> survived;  // sent first; PLYN waits on
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
+
+const IgnoredCase IgnoredCases[] = {
+    {"HupAsByNohup", "HUP", {SIGHUP}},
+    {"IntAndTerm", "INT TERM", {SIGINT, SIGTERM}},
+};
+
+class IgnoredAtStart : public testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored)
+{
+    const IgnoredCase& c = GetParam();
+    for (const int last : {0, SIGQUIT}) {  // 0: the user answers
+        RunOptions o;
+        o.program = "/bin/sh";
+        Session s({"-c", std::string("trap '' ") + c.ignored + "; exec " + PlynShellCommand() +
+                             " '\"Go?\"' yn"},
+                  o);
+        ASSERT_TRUE(s.WaitFor("Go?"));
+        for (const int sig : c.survived)
+            s.Signal(sig);
+        ASSERT_TRUE(s.WaitUntilWaiting());
+        if (last == 0)
+            s.Type("n");
+        else
+            s.Signal(last);
+        EXPECT_EQ(s.Wait(), last == 0 ? 2 : 99);
+        EXPECT_TRUE(SameModes(s.ModesBefore(), s.ModesNow()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredAtStart, testing::ValuesIn(IgnoredCases),
+                         [](const testing::TestParamInfo<IgnoredCase>& p) { return p.param.name; });
+
 // The terminal window closes. PLYN hears of it by SIGHUP as the session
 // leader, or, with that signal blocked, by the end of its key input; either
 // way it ends at once instead of spinning.
@@ -200,11 +242,11 @@ TEST(ClosedDescriptors, StandardInputClosed)
     dir.Write("big.txt", NumberedLines(29) + std::string(400000, 'x') + "\r\n" + NumberedLines(3));
     Result r = RunWithClosed(0, {"big.txt", "yn"}, "", dir.Path());
     EXPECT_EQ(r.exitCode, 99);
-    ASSERT_GE(r.output.size(), Pause.size());
-    EXPECT_EQ(r.output.substr(r.output.size() - Pause.size()), Pause);
+    ASSERT_GE(r.output.size(), Pause.size() + 1);
+    EXPECT_EQ(r.output.substr(r.output.size() - Pause.size() - 1), Pause + "\n");
     r = RunWithClosed(0, {"\"Go?\"", "yn"}, "", dir.Path());
     EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?"));
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?\r\n"));
 }
 
 TEST(ClosedDescriptors, StandardOutputClosed)
@@ -323,6 +365,12 @@ public:
         return now;
     }
     bool ModesAsFound() const { return SameModes(before_, Modes()); }
+    // Writes to the terminal as the shell does while the job is stopped.
+    void ShellWrites(const std::string& text)
+    {
+        if (write(slave_, text.data(), text.size()) < 0)
+            throw std::runtime_error("shell write");
+    }
     void SetModes(const termios& t) { tcsetattr(slave_, TCSANOW, &t); }
 
 private:
@@ -394,6 +442,37 @@ TEST(JobControl, StopRestoresTheTerminalAndForegroundResumes)
     EXPECT_TRUE(job.WaitFor("Go?N\r\n"));
     EXPECT_EQ(job.Wait(), 2);
     EXPECT_TRUE(job.ModesAsFound());
+}
+
+// The shell writes its own rows at the stop and at fg; PLYN, with its modes
+// back, shows the row it waits on again on a row of its own, whether the
+// stop was asked for (TSTP) or forced (STOP).
+TEST(JobControl, ForegroundAgainShowsTheRowWaitedOn)
+{
+    TempDir dir;
+    const std::string many = dir.Write("many.txt", NumberedLines(60));
+    const std::pair<std::vector<std::string>, std::string> waits[] = {
+        {{"\"Go?\"", "yn", "/D"}, "Go?"},
+        {{many, "yn"}, Pause},
+    };
+    for (const auto& [args, row] : waits) {
+        for (const int stop : {SIGTSTP, SIGSTOP}) {
+            ShellJob job(args);
+            ASSERT_TRUE(job.WaitFor(row));
+            kill(job.Job(), stop);
+            ASSERT_TRUE(job.WaitStopped());
+            job.ShellWrites("\n[1]+  Stopped\nplyn\n");
+            job.Continue(true);
+            // After SIGSTOP the shell's LF is not made CR LF: PLYN's modes stay.
+            EXPECT_TRUE(job.WaitFor("\n\r" + row)) << row << " " << stop;
+            EXPECT_FALSE(job.ModesAsFound()) << row << " " << stop;
+            if (row == Pause)
+                continue;
+            job.Type("n");
+            EXPECT_TRUE(job.WaitFor("Go?N\r\n"));
+            EXPECT_EQ(job.Wait(), 2);
+        }
+    }
 }
 
 // True while pid sleeps in poll, where PLYN waits for keys.

@@ -156,7 +156,7 @@ TEST(PageWithoutTerminal, EndOfKeysAtAPauseIsAnError)
     const std::string file = dir.Write("f.txt", NumberedLines(30));
     const Result r = RunNoTerminal({file, "yn"}, "");
     EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, WithoutTerminal(Banner() + Paged(LineTexts(24)) + Crlf + More));
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + Paged(LineTexts(24)) + Crlf + More + Crlf));
 }
 
 // ---- Finding the file ------------------------------------------------------
@@ -166,7 +166,11 @@ struct NameCase {
     std::vector<std::string> files;  // each holds its own name as its one line
     std::string arg;                 // as typed; "@" stands for the directory's path
     std::string shown;               // the line shown; empty: the read error
+    std::string fileName = "";       // the read error's name, when not arg upper-cased
 };
+
+// A directory whose name alone is longer than FileName's 80 characters.
+const std::string LongDir(90, 'd');
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -185,6 +189,19 @@ const NameCase NameCases[] = {
     {"FileUsedAsDirectory", {"other.txt"}, "other.txt/x", ""},
     {"DirectoryRefused", {"sub/x.txt"}, "sub", ""},
     {"DotRefused", {"x.txt"}, ".", ""},
+    // Opened by the word as typed, beyond what FileName can hold.
+    {"NameBeyondCodePage437", {"Łódź.txt"}, "Łódź.txt", "?ód?.txt"},
+    {"EuroSign", {"preis€.txt"}, "preis€.txt", "preis?.txt"},
+    {"NameNotUtf8", {"caf\xe9.txt"}, "caf\xe9.txt", "caf\u0398.txt"},
+    {"PathBeyond80Characters", {LongDir + "/Notes.txt"}, LongDir + "/NOTES.txt",
+     (LongDir + "/Notes.txt").substr(0, 80)},
+    {"MissingNameBeyondCodePage437", {"other.txt"}, "Łódź.txt", "", "?óD?.TXT"},
+    // A trailing dot as DOS reads it: the name without it.
+    {"TrailingDotDropped", {"abc"}, "abc.", "abc"},
+    {"TrailingDotWithCaseRules", {"ABC"}, "abc.", "ABC"},
+    {"NameWithTheDotFirst", {"abc", "abc."}, "abc.", "abc."},
+    {"OnlyOneDotDropped", {"abc"}, "abc..", ""},
+    {"DotOfADirectoryKept", {"sub/x.txt"}, "sub./x.txt", ""},
 };
 
 class FindName : public testing::TestWithParam<NameCase> {};
@@ -210,7 +227,7 @@ TEST_P(FindName, Run)
     const int code = s.Wait();
     if (c.shown.empty()) {
         EXPECT_EQ(code, 99);
-        EXPECT_EQ(s.Output(), WithoutTerminal(ReadError(Upper(arg))));
+        EXPECT_EQ(s.Output(), WithoutTerminal(ReadError(c.fileName.empty() ? Upper(arg) : c.fileName)));
     } else {
         EXPECT_EQ(code, 1);
         EXPECT_EQ(s.Output(), WithoutTerminal(Banner() + Crlf + c.shown + Crlf));

@@ -118,9 +118,9 @@ TEST(Usage, TextGoesToTheTerminalWhenStdoutIsRedirected)
     EXPECT_EQ(s.PipedStdout(), "");
 }
 
-// The message has no line end of its own; on a terminal the way out ends
-// its row, so the shell's prompt starts on the next.
-TEST(Syntax, InvalidSwitchRowEndedOnlyOnATerminal)
+// The message has no line end of its own; the way out ends its row, so the
+// shell's prompt starts on the next, and a log holds a whole line.
+TEST(Syntax, InvalidSwitchRowEndedByTheWayOut)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"readme.txt", "yn", "/X"}, {"readme.txt", "yn", "/"}, {"\"Go\"", "yn", "/D", "/Q"}}) {
@@ -130,7 +130,7 @@ TEST(Syntax, InvalidSwitchRowEndedOnlyOnATerminal)
         EXPECT_TRUE(SameModes(s.ModesBefore(), s.ModesNow()));
         const Result r = RunNoTerminal(args);
         EXPECT_EQ(r.exitCode, 99);
-        EXPECT_EQ(r.output, WithoutTerminal(Banner()) + "Invalid calling syntax!");
+        EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Invalid calling syntax!" + Crlf));
     }
 }
 
@@ -166,8 +166,8 @@ const CommandLineCase CommandLineCases[] = {
     {"InvalidSwitchBeforeTheKeyListNotScanned", {"\"Go\"", "/X", "yn"}, "n", "Go" + Crlf, 2},
     {"OnlyTheSwitchLetterCounts", {"\"Go\"", "yn", "/display"}, "y", "GoY" + Crlf, 1},
     {"RepeatedSwitch", {"\"Go\"", "yn", "/D", "/d"}, "n", "GoN" + Crlf, 2},
-    {"InvalidSwitchAfterValidOnes", {"\"Go\"", "yn", "/X", "/D"}, "y", "Invalid calling syntax!", 99},
-    {"SlashAlone", {"readme.txt", "yn", "/"}, "y", "Invalid calling syntax!", 99},
+    {"InvalidSwitchAfterValidOnes", {"\"Go\"", "yn", "/X", "/D"}, "y", "Invalid calling syntax!" + Crlf, 99},
+    {"SlashAlone", {"readme.txt", "yn", "/"}, "y", "Invalid calling syntax!" + Crlf, 99},
     {"FileNameUpperCasedAndFound", {"readme.txt", "yn", "/K", "/B"}, "xy", Crlf + "hi\a" + Crlf, 1},
     {"FileNameBecomesTheKeyList", {"readme.txt", "/D"}, "t", Crlf + "hiT" + Crlf, 8},
     {"SwitchBeforeTheKeyListInFileMode", {"readme.txt", "/d", "yn"}, "n", Crlf + "hi" + Crlf, 2},

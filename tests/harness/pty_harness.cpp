@@ -120,7 +120,12 @@ bool WaitsForInput(pid_t pid)
 
 void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
 {
-    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    // Every signal at its default, as a shell starts a job in the
+    // foreground: plyn keeps a signal ignored at its start, so a suite run
+    // in the background (INT and QUIT ignored) or under nohup would
+    // otherwise test something else. The mask is left as the test set it.
+    for (int sig = 1; sig < NSIG; ++sig)
+        signal(sig, SIG_DFL);
     if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0)
         _exit(120);
     for (const std::string& e : o.env)

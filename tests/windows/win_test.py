@@ -139,7 +139,9 @@ def front_cases():
         Case("no_console_file", ' "Go?" yn', 1, [], (0, 0), detach=("file", b"yzzz"),
              stdout=stream(BANNER, "Go?\r\n"), left=b"zzz"),
         Case("no_console_end_of_input", ' "Go?" yn', 99, [], (0, 0), detach=("pipe", b"x"),
-             stdout=stream(BANNER, "Go?"), left=b""),
+             stdout=stream(BANNER, "Go?\r\n"), left=b""),
+        Case("no_console_invalid_switch", ' "Go?" yn /X', 99, [], (0, 0), detach=("pipe", b""),
+             stdout=stream(BANNER, "Invalid calling syntax!\r\n"), left=b""),
     ]
 
 
@@ -242,6 +244,17 @@ def pager_cases():
              files={"random.bin": random_bytes(2000) + b"The end"}),
         Case("missing_file", " nothere.txt y", 99,
              BANNER + ["Error reading NOTHERE.TXT Program abort..."], (4, 0)),
+        # Opened by the word as typed; the message still shows FileName.
+        Case("name_beyond_cp437", " Łódź.txt y", 1, BANNER + ["", "hello"], (5, 0),
+             [("wait", "hello"), ("key", "y")], files={"Łódź.txt": b"hello"}),
+        Case("euro_in_name", " preis€.txt y", 1, BANNER + ["", "euro"], (5, 0),
+             [("wait", "euro"), ("key", "y")], files={"preis€.txt": b"euro"}),
+        Case("path_beyond_80", " " + "d" * 90 + "\\notes.txt y", 1, BANNER + ["", "long"], (5, 0),
+             [("wait", "long"), ("key", "y")], files={"d" * 90 + "/Notes.txt": b"long"}),
+        Case("missing_name_beyond_cp437", " Łódź-2.txt y", 99,
+             BANNER + ["Error reading ?óD?-2.TXT Program abort..."], (4, 0)),
+        Case("trailing_dot", " abc. y", 1, BANNER + ["", "abc"], (5, 0),
+             [("wait", "abc"), ("key", "y")], files={"ABC": b"abc"}),
         Case("directory_refused", " sub y", 99,
              BANNER + ["Error reading SUB Program abort..."], (4, 0), files={"sub/x": b""}),
     ]

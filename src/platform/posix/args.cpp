@@ -80,11 +80,42 @@ void FindProgramPath(const char* argv0)
     StoreText(ProgramPath, converted, len);
 }
 
+// The first word as its bytes came, whole: the file name's own spelling,
+// which code page 437 and the 80-character cut may have lost. The words of
+// the converted tail are the same runs (conversion turns no byte above 127
+// into a code of 32 or below), so it is the first run of bytes above 32.
+const char* TypedFirstWord = "";
+
+void KeepFirstWord(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const auto* a = reinterpret_cast<const uint8_t*>(argv[i]);
+        while (*a != 0 && *a <= 32)
+            ++a;
+        size_t len = 0;
+        while (a[len] > 32)
+            ++len;
+        if (len > 0) {
+            char* word = static_cast<char*>(Allocate(len + 1));
+            memcpy(word, a, len);
+            word[len] = 0;
+            TypedFirstWord = word;
+            return;
+        }
+    }
+}
+
 } // namespace
+
+const char* FirstWordAsTyped()
+{
+    return TypedFirstWord;
+}
 
 void StartArgs(int argc, char** argv)
 {
     FindProgramPath(argc > 0 ? argv[0] : nullptr);
+    KeepFirstWord(argc, argv);
     size_t total = 0;
     for (int i = 1; i < argc; ++i)
         total += strlen(argv[i]) + 1;

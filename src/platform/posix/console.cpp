@@ -28,6 +28,16 @@ uint32_t OutLen;
 // start of a row.
 volatile sig_atomic_t Column;
 
+// The row begun since the last line end, as written out (bells left out),
+// noted as each buffer goes out rather than byte by byte: what a stop's
+// redraw shows again, and without a terminal whether an exit must end the
+// row. A longer row keeps its start.
+constexpr uint32_t RowCap = 2 * 80 * MaxRenderedBytes;
+uint8_t Row[RowCap];
+volatile sig_atomic_t RowLen;
+// Set when continued after a stop; the redraw is done outside the handler.
+volatile sig_atomic_t Continued;
+
 // A locale name without a character set (en_US) still has one where the
 // locale is installed; C, POSIX and names unknown here count as UTF-8.
 bool NamelessCharsetIsUtf8(const char* name)
@@ -90,6 +100,20 @@ void ApplyModes()
     tcsetattr(Console.KeyFd, TCSANOW, &t);
 }
 
+// p[0..n) is about to go out: the row after its last line end follows, or
+// continues, the row noted so far.
+void NoteRow(const uint8_t* p, uint32_t n)
+{
+    uint32_t from = n;
+    while (from > 0 && p[from - 1] != 10 && p[from - 1] != 13)
+        --from;
+    sig_atomic_t len = from > 0 ? 0 : RowLen;
+    for (uint32_t i = from; i < n && len < static_cast<sig_atomic_t>(RowCap); ++i)
+        if (p[i] != 7)
+            Row[len++] = p[i];
+    RowLen = len;
+}
+
 void OnEndingSignal(int)
 {
     ExitNow(ExitError);
@@ -107,6 +131,16 @@ void Handle(int sig, void (*handler)(int), bool blockAll = false)
     sigaction(sig, &sa, nullptr);
 }
 
+// A signal ignored when PLYN started (nohup, trap '' INT) stays ignored,
+// as whoever started PLYN asked.
+void HandleUnlessIgnored(int sig, void (*handler)(int), bool blockAll = false)
+{
+    struct sigaction was{};
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN)
+        return;
+    Handle(sig, handler, blockAll);
+}
+
 // Stopped from outside (kill -TSTP): hand the terminal back as it was found,
 // stop, and take it over again once continued, as full-screen tools do.
 void OnStop(int)
@@ -121,6 +155,7 @@ void OnStop(int)
     sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
     Handle(SIGTSTP, OnStop);
     ApplyModes();
+    Continued = 1;
     errno = savedErrno;
 }
 
@@ -129,6 +164,7 @@ void OnContinue(int)
 {
     const int savedErrno = errno;
     ApplyModes();
+    Continued = 1;
     errno = savedErrno;
 }
 
@@ -181,10 +217,10 @@ void InstallSignals()
 #endif
     };
     for (const int sig : ending)
-        Handle(sig, OnEndingSignal, true);
+        HandleUnlessIgnored(sig, OnEndingSignal, true);
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        Handle(sig, OnEndingSignal, true);
+        HandleUnlessIgnored(sig, OnEndingSignal, true);
 #endif
     for (const int sig : crashing)
         Handle(sig, OnCrashSignal, true);
@@ -240,8 +276,12 @@ void TrackColumn(const uint8_t* p, uint32_t n)
 void EndStartedRow()
 {
     static const uint8_t crlf[2] = {13, 10};
-    if (Console.TextIsTty && Column != 0 && WriteOut(crlf, 2))
-        Column = 0;
+    if (Console.TextIsTty) {
+        if (Column != 0 && WriteOut(crlf, 2))
+            Column = 0;
+    } else if (RowLen != 0 && WriteOut(crlf + 1, 1)) {
+        RowLen = 0;
+    }
 }
 
 // A row's end, every other write when paging, goes into the buffer as its
@@ -309,7 +349,9 @@ void StartConsole()
         Console.HaveModes = true;
         // TCSANOW: keys typed before PLYN started must survive for /K.
         ApplyModes();
-        Handle(SIGTSTP, OnStop);
+        HandleUnlessIgnored(SIGTSTP, OnStop);
+        // Even ignored, SIGCONT continues a stopped PLYN, which then needs
+        // its modes back.
         Handle(SIGCONT, OnContinue);
     }
 }
@@ -337,8 +379,10 @@ void ExitNow(int code)
     // changes nothing.
     const uint32_t n = OutLen;
     OutLen = 0;
-    if (n > 0)
+    if (n > 0) {
+        NoteRow(OutBuf, n);
         WriteOut(OutBuf, n);
+    }
     LeaveTerminal();
     KeyboardLeaveUnused();
     _exit(code);
@@ -348,8 +392,25 @@ void FlushOutput()
 {
     const uint32_t n = OutLen;
     OutLen = 0;
-    if (n > 0)
+    if (n > 0) {
+        NoteRow(OutBuf, n);
         WriteAll(OutBuf, n);
+    }
+}
+
+void RedrawAfterContinue()
+{
+    if (Continued == 0 || InBackground())
+        return;
+    Continued = 0;
+    if (!Console.TextIsTty)
+        return;
+    // The shell has written its own rows meanwhile ("Stopped", the command
+    // of fg): the row goes again from the start of the one the cursor is in.
+    static const uint8_t cr = 13;
+    FlushOutput();
+    WriteAll(&cr, 1);
+    WriteAll(Row, static_cast<uint32_t>(RowLen));
 }
 
 void ShowOutput()

@@ -24,6 +24,10 @@ void StartConsole();
 void FlushOutput();
 // Writes it and, on a terminal, waits until it has been sent.
 void ShowOutput();
+// After a stop and a continue in the foreground, shows again the row begun
+// before it, which the shell's own rows have pushed away. Called where a
+// wait for keys is cut short by a signal.
+void RedrawAfterContinue();
 // Puts the terminal back as it was found; safe inside a signal handler.
 void RestoreTerminal();
 // Ends a row the cursor has begun, then restores; safe inside a signal

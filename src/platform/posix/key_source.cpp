@@ -282,8 +282,10 @@ bool ReadMoreKeyBytes(int timeoutMs)
         }
         pollfd pfd{Console.KeyFd, POLLIN, 0};
         const int ready = poll(&pfd, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
+        if (ready < 0 && errno == EINTR) {
+            RedrawAfterContinue();
             continue;
+        }
         if (ready == 0)
             return false;
         if (From == Source::Pipe)

@@ -57,6 +57,24 @@ bool FindEntry(char* out, size_t base, size_t outSize, const char* comp, size_t 
     return true;
 }
 
+// ".", "..", and any other name of dots alone: left as typed.
+bool IsDots(const char* comp, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (comp[i] != '.')
+            return false;
+    return true;
+}
+
+// out[base..] becomes comp[0..len) as spelt when that exists, otherwise the
+// entry that matches it without regard to case.
+bool FoundEntry(char* out, size_t base, size_t outSize, const char* comp, size_t len)
+{
+    memcpy(out + base, comp, len);
+    out[base + len] = 0;
+    return Exists(out) || FindEntry(out, base, outSize, comp, len);
+}
+
 } // namespace
 
 bool MatchPathCase(const char* name, char* out, size_t outSize)
@@ -75,11 +93,14 @@ bool MatchPathCase(const char* name, char* out, size_t outSize)
         if (len >= sizeof(dirent::d_name) || o + len + 2 > outSize)
             return false;
         const size_t base = o;
-        memcpy(out + o, p, len);
-        out[o + len] = 0;
-        const bool special = (len == 1 && p[0] == '.') || (len == 2 && p[0] == '.' && p[1] == '.');
-        if (!special && !Exists(out) && !FindEntry(out, base, outSize, p, len))
+        const bool last = end == nullptr;
+        if (IsDots(p, len)) {
+            memcpy(out + base, p, len);
+            out[base + len] = 0;
+        } else if (!FoundEntry(out, base, outSize, p, len) &&
+                   !(last && p[len - 1] == '.' && FoundEntry(out, base, outSize, p, len - 1))) {
             return false;
+        }
         o = strlen(out);
         p += len;
         if (*p == '/') {

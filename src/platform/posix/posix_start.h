@@ -2,3 +2,7 @@
 
 // Takes the program's arguments as the command tail.
 void StartArgs(int argc, char** argv);
+
+// The first command-line word as its bytes were given, not converted or
+// cut; empty when there is none.
+const char* FirstWordAsTyped();

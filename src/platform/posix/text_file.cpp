@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "front/run_state.h"
+#include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
@@ -14,6 +15,7 @@
 #include "platform/posix/holes.h"
 #include "platform/posix/keys.h"
 #include "platform/posix/path_match.h"
+#include "platform/posix/posix_start.h"
 
 namespace {
 
@@ -81,37 +83,30 @@ int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
     }
 }
 
-// The word as typed when FileName is its upper-cased form, so that its own
-// spelling is the one tried first.
-Text80 SpellingOf(const Text80& name)
-{
-    const Text80 typed = ArgWord(1);
-    if (typed.Len != name.Len)
-        return name;
-    for (uint32_t i = 0; i < name.Len; ++i)
-        if (UpCaseAscii(typed.Ch[i]) != name.Ch[i])
-            return name;
-    return typed;
-}
-
 } // namespace
 
 int OpenText(const Text80& name)
 {
-    // Back from code page 437 to the UTF-8 the file system speaks.
-    const Text80 spelt = SpellingOf(name);
-    char path[80 * 3 + 1];
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < spelt.Len; ++i) {
-        const uint8_t c = spelt.Ch[i];
-        if (c < 128)
-            path[n++] = static_cast<char>(c);
-        else
-            n += EncodeUtf8(Cp437Glyph(c), reinterpret_cast<uint8_t*>(path + n));
+    // The first word's own bytes when FileName comes from it, so a name
+    // beyond code page 437 or 80 characters still opens; otherwise back from
+    // code page 437 to the UTF-8 the file system speaks.
+    char converted[80 * 3 + 1];
+    const char* path = converted;
+    if (NamesFirstWord(name)) {
+        path = FirstWordAsTyped();
+    } else {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < name.Len; ++i) {
+            const uint8_t c = name.Ch[i];
+            if (c < 128)
+                converted[n++] = static_cast<char>(c);
+            else
+                n += EncodeUtf8(Cp437Glyph(c), reinterpret_cast<uint8_t*>(converted + n));
+        }
+        converted[n] = 0;
     }
-    path[n] = 0;
     char found[4096];
-    if (n == 0 || !MatchPathCase(path, found, sizeof found))
+    if (*path == 0 || !MatchPathCase(path, found, sizeof found))
         return ENOENT;
     // Non-blocking, or the open of a FIFO would wait for its writer.
     const int fd = open(found, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);

@@ -17,6 +17,23 @@ uint32_t WordStart[MaxTail / 2 + 1];
 uint32_t WordLen[MaxTail / 2 + 1];
 TailWords Words{Tail, WordStart, WordLen, 0};
 Text80 ProgramPath;
+// The first word in its own UTF-16, whole, for the file name: the same run
+// as the tail's first word, since no unit above 32 becomes a code of 32 or
+// below.
+wchar_t TypedFirstWord[MaxTail + 1];
+
+void KeepFirstWord(const wchar_t* tail, uint32_t units)
+{
+    uint32_t pos = 0;
+    while (pos < units && tail[pos] <= 32)
+        ++pos;
+    uint32_t n = 0;
+    while (pos + n < units && tail[pos + n] > 32 && n < MaxTail) {
+        TypedFirstWord[n] = tail[pos + n];
+        ++n;
+    }
+    TypedFirstWord[n] = 0;
+}
 
 // As for arguments on POSIX: ASCII stays, a character with a code of 128 to
 // 255 takes it, anything else (an unpaired surrogate, a character outside
@@ -74,6 +91,12 @@ void StartArgs()
     while (tail[units] != 0)
         ++units;
     SplitTail(Words, Tail, Utf16ToCp437(tail, units, Tail, MaxTail));
+    KeepFirstWord(tail, units);
+}
+
+const wchar_t* FirstWordAsTyped()
+{
+    return TypedFirstWord;
 }
 
 uint32_t ArgCount()

@@ -22,6 +22,10 @@ uint32_t WideLen;
 uint8_t Bytes[4096];
 uint32_t ByteLen;
 bool AtColumn0 = true;  // known to be in column 1: an LF needs no fix-up
+// Without a console: text has gone out since the last line end (a bell
+// alone begins no row). The way out ends that row, so a log holds whole
+// lines.
+volatile LONG RowBegun;
 
 constexpr uint8_t Bel = 7;
 constexpr uint8_t Bs = 8;
@@ -133,7 +137,18 @@ void ToStream(const uint8_t* p, uint32_t n)
             Bytes[ByteLen++] = c;
         else
             ByteLen += EncodeUtf8(Cp437Glyph(c), Bytes + ByteLen);
+        if (c != Bel)
+            RowBegun = c != Lf;
     }
+}
+
+// Written as it is: a failure here changes nothing on the way out.
+void EndStartedRow()
+{
+    static const uint8_t crlf[2] = {Cr, Lf};
+    DWORD done = 0;
+    if (!Console.TextToConsole && RowBegun)
+        WriteFile(Console.TextOut, crlf, 2, &done, nullptr);
 }
 
 BOOL WINAPI OnControl(DWORD event)
@@ -214,6 +229,7 @@ void ExitNow(UINT code)
     // The control handler runs on a thread of its own: one way out only.
     if (InterlockedExchange(&Exiting, 1) != 0)
         Sleep(INFINITE);
+    EndStartedRow();
     RestoreConsole();
     KeyboardLeaveUnused();
     ExitProcess(code);

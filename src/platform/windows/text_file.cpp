@@ -2,6 +2,7 @@
 // without regard to case) and read through the shared line reader with the
 // native text rules.
 #include "platform/common/cp437.h"
+#include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
 #include "platform/platform.h"
 #include "platform/windows/windows_start.h"
@@ -46,12 +47,20 @@ int FillFromFile(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 
 int OpenText(const Text80& name)
 {
-    // Back from code page 437 to the UTF-16 of the file system.
-    wchar_t path[sizeof name.Ch + 1];
-    for (uint32_t i = 0; i < name.Len; ++i)
-        path[i] = static_cast<wchar_t>(name.Ch[i] < 128 ? name.Ch[i] : Cp437Glyph(name.Ch[i]));
-    path[name.Len] = 0;
-    if (name.Len == 0)
+    // The first word as typed when FileName comes from it, so a name beyond
+    // code page 437 or 80 characters still opens; otherwise back from code
+    // page 437 to the UTF-16 of the file system.
+    wchar_t converted[sizeof name.Ch + 1];
+    const wchar_t* path = converted;
+    if (NamesFirstWord(name)) {
+        path = FirstWordAsTyped();
+    } else {
+        for (uint32_t i = 0; i < name.Len; ++i)
+            converted[i] =
+                static_cast<wchar_t>(name.Ch[i] < 128 ? name.Ch[i] : Cp437Glyph(name.Ch[i]));
+        converted[name.Len] = 0;
+    }
+    if (*path == 0)
         return IoReadFailed;
     // A directory cannot be opened without backup semantics, so it fails
     // here like a missing file.

@@ -23,6 +23,9 @@ extern WindowsConsole Console;
 void StartConsole();
 // Takes the command tail and the program's path.
 void StartArgs();
+// The first word of the tail as typed, not converted or cut; empty when
+// there is none.
+const wchar_t* FirstWordAsTyped();
 // Writes what ConWriteBytes has buffered.
 void FlushOutput();
 // Puts the console modes back as they were found.
