@@ -21,8 +21,9 @@ using fake::Arrival;
 using fake::FedKey;
 using fake::FeedKeys;
 
-// What a piece of the stream must give.
-enum class Kind { Key, Discard, Sequence };
+// What a piece of the stream must give. Sequence: an extended key or none;
+// AnyKey: any key or none.
+enum class Kind { Key, Discard, Sequence, AnyKey };
 struct Token {
     size_t Start, Len;
     Kind K;
@@ -49,14 +50,18 @@ uint32_t Number(const std::string& digits)
 }
 
 // The key b[from, to) with final byte names as CSI u (code ; modifiers :
-// event u) or modifyOtherKeys (27 ; modifiers ; code ~): a plain character
-// (as if typed alone), Ctrl with a letter, nothing for the rest or for a
-// release; Caps Lock and Num Lock (64, 128 of modifiers - 1) do not count.
-// Any other sequence is a Sequence.
+// event u) or modifyOtherKeys (27 ; modifiers : event ; code ~): nothing
+// for a release or a modifier beyond Shift, Alt and Ctrl (Caps Lock and Num
+// Lock, 64 and 128 of modifiers - 1, do not count); with Alt held an
+// extended key or none; with Ctrl (and no Alt) a letter's control code, any
+// key or none for the rest; with Shift alone a letter in upper case;
+// otherwise the character as if typed alone. Any other sequence is a
+// Sequence.
 Token CodedReference(const std::vector<uint8_t>& b, size_t from, size_t to, uint8_t final)
 {
     const Token sequence{0, 0, Kind::Sequence, -1, 0};
     const Token none{0, 0, Kind::Discard, -1, 0};
+    const Token any{0, 0, Kind::AnyKey, -1, 0};
     // Fields split by ';', parts by ':'.
     std::vector<std::vector<std::string>> fields(1, std::vector<std::string>(1));
     for (size_t i = from; i < to; ++i) {
@@ -73,44 +78,64 @@ Token CodedReference(const std::vector<uint8_t>& b, size_t from, size_t to, uint
     auto part = [&](size_t f, size_t p) {
         return f < fields.size() && p < fields[f].size() ? Number(fields[f][p]) : 0;
     };
-    uint32_t code, modifiers, event = 0;
+    uint32_t code, modifiers;
     if (final == 'u') {
         if (fields[0][0].empty())
             return none;
         code = part(0, 0);
-        modifiers = part(1, 0);
-        event = part(1, 1);
     } else if (final == '~' && fields.size() == 3 && part(0, 0) == 27) {
         code = part(2, 0);
-        modifiers = part(1, 0);
     } else {
         return sequence;
     }
+    modifiers = part(1, 0);
     const uint32_t held = modifiers > 1 ? (modifiers - 1) & ~192u : 0;
-    if (event == 3)
+    if (part(1, 1) == 3 || (held & ~7u) != 0)
         return none;
-    if (held == 0 && code == 0)
-        return Token{0, 0, Kind::Key, 0, 3};
-    if (held == 0 && code < 128)
-        return Token{0, 0, Kind::Key, code == 127 ? 8 : static_cast<int>(code), 0};
-    if (held == 0) {
-        const int high = HighCode(code);
-        return high >= 128 ? Token{0, 0, Kind::Key, high, 0} : none;
-    }
     const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
-    return held == 4 && letter ? Token{0, 0, Kind::Key, static_cast<int>(code & 31), 0} : none;
+    if (held & 2)
+        return sequence;
+    if (held & 4)
+        return letter ? Token{0, 0, Kind::Key, static_cast<int>(code & 31), 0} : any;
+    if (held == 1 && code == 9)
+        return sequence;
+    if (held == 1 && code >= 'a' && code <= 'z')
+        code -= 32;
+    if (code == 0)
+        return Token{0, 0, Kind::Key, 0, 3};
+    if (code < 128)
+        return Token{0, 0, Kind::Key, code == 127 ? 8 : static_cast<int>(code), 0};
+    const int high = HighCode(code);
+    return high >= 128 ? Token{0, 0, Kind::Key, high, 0} : none;
+}
+
+// ESC O and a final byte: a cursor or function key, or the application
+// keypad's character.
+Token Ss3Reference(uint8_t final)
+{
+    static const char keypad[] = "*+,-./0123456789";  // j to y
+    if (strchr("ABCDEFGHPQRS", final))
+        return Token{0, 0, Kind::Sequence, -1, 0};
+    if (final >= 'j' && final <= 'y')
+        return Token{0, 0, Kind::Key, keypad[final - 'j'], 0};
+    if (final == 'M' || final == 'X')
+        return Token{0, 0, Kind::Key, final == 'M' ? 13 : '=', 0};
+    return Token{0, 0, Kind::Discard, -1, 0};
 }
 
 // The keys of the whole stream. pauseAt[k]: a long pause before byte k.
 // Rules: Esc with nothing after it before a pause is Esc; Esc [ params final,
-// Esc [ [ letter, Esc O letter and Esc letter are sequences, each one key or
-// none, but CSI u and modifyOtherKeys name their key (CodedReference); Esc
-// [ M and the three bytes after it, whatever they are, are dropped; Esc with any other printable is dropped; a control code or a high
-// byte breaks a sequence and starts anew; what arrived of an unfinished
-// sequence before a pause is dropped; a UTF-8 character gives its code 128 to
-// 255 or nothing, an invalid part of one is dropped; 0 is the extended key 3
-// and DEL the Backspace 8; every other byte is itself. An unfinished key at
-// the end of input gives nothing.
+// Esc [ [ letter, Esc O letter, Esc O params final and Esc with a printable
+// are sequences, each one key or none, but CSI u and modifyOtherKeys name
+// their key (CodedReference) and Esc O names the keypad's (Ss3Reference); Esc
+// [ M and the three bytes after it, whatever they are, are dropped; Esc Esc
+// before Esc [ or Esc O is that sequence with Alt, an extended key or none,
+// and before anything else Esc; a control code or a high byte breaks a
+// sequence and starts anew; what arrived of an unfinished sequence before a
+// pause is dropped; a UTF-8 character gives its code 128 to 255 or nothing,
+// an invalid part of one is dropped; 0 is the extended key 3 and DEL the
+// Backspace 8; every other byte is itself. An unfinished key at the end of
+// input gives nothing.
 std::vector<Token> Reference(const std::vector<uint8_t>& b, const std::vector<bool>& pauseAt)
 {
     std::vector<Token> keys;
@@ -133,53 +158,66 @@ std::vector<Token> Reference(const std::vector<uint8_t>& b, const std::vector<bo
             s += len;
         };
         auto printable = [](uint8_t c) { return c >= 0x20 && c <= 0x7E; };
-        auto letter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        auto parameter = [](uint8_t c) { return c >= 0x20 && c <= 0x3F; };
+        auto finalByte = [](uint8_t c) { return c >= 0x40 && c <= 0x7E; };
+        // The sequence Esc [ or Esc O at b[at]: its length and what it gives.
+        auto sequence = [&](size_t at) {
+            auto make = [&](size_t len, const Token& t) { return Token{at, len, t.K, t.Code, t.Scan}; };
+            const Token discard{0, 0, Kind::Discard, -1, 0};
+            const Token extended{0, 0, Kind::Sequence, -1, 0};
+            if (b[at + 1] == 'O') {
+                if (!have(at + 2))
+                    return make(2, extended);
+                if (b[at + 2] >= '0' && b[at + 2] <= '9') {
+                    size_t i = at + 2;
+                    while (have(i) && parameter(b[i]))
+                        ++i;
+                    if (unfinished || !finalByte(b[i]))
+                        return make(i - at, discard);
+                    return make(i + 1 - at, Token{0, 0, Kind::AnyKey, -1, 0});
+                }
+                return finalByte(b[at + 2]) ? make(3, Ss3Reference(b[at + 2])) : make(2, extended);
+            }
+            if (!have(at + 2))
+                return make(2, discard);
+            if (b[at + 2] == '[') {
+                if (!have(at + 3))
+                    return make(3, discard);
+                return printable(b[at + 3]) ? make(4, extended) : make(3, discard);
+            }
+            if (b[at + 2] == 'M') {
+                size_t i = at + 3;  // the mouse report's three bytes, whatever they are
+                while (i < at + 6 && have(i))
+                    ++i;
+                return make(i - at, discard);
+            }
+            size_t i = at + 2;
+            while (have(i) && parameter(b[i]))
+                ++i;
+            if (unfinished || !finalByte(b[i]))
+                return make(i - at, discard);
+            // One too long to wait for is dropped, whatever it names.
+            return make(i + 1 - at,
+                        i - at >= MaxKeySequence ? extended : CodedReference(b, at + 2, i, b[i]));
+        };
         const uint8_t c0 = b[s];
         if (c0 == 27) {
             if (!have(s + 1)) {
                 if (!pause)
                     break;
                 token(1, Kind::Key, 27);
-            } else if (b[s + 1] == '[') {
-                if (!have(s + 2)) {
-                    token(2, Kind::Discard);
-                } else if (b[s + 2] == '[') {
-                    if (!have(s + 3))
-                        token(3, Kind::Discard);
-                    else if (printable(b[s + 3]))
-                        token(4, Kind::Sequence);
-                    else
-                        token(3, Kind::Discard);
-                } else if (b[s + 2] == 'M') {
-                    size_t i = s + 3;  // the mouse report's three bytes, whatever they are
-                    while (i < s + 6 && have(i))
-                        ++i;
-                    token(i - s, Kind::Discard);
+            } else if (b[s + 1] == '[' || b[s + 1] == 'O') {
+                const Token t = sequence(s);
+                token(t.Len, t.K, t.Code, t.Scan);
+            } else if (b[s + 1] == 27) {
+                if (have(s + 2) && (b[s + 2] == '[' || b[s + 2] == 'O')) {
+                    const Token t = sequence(s + 1);
+                    token(t.Len + 1, t.K == Kind::Discard ? Kind::Discard : Kind::Sequence);
                 } else {
-                    size_t i = s + 2;
-                    while (have(i) && b[i] >= 0x20 && b[i] <= 0x3F)
-                        ++i;
-                    if (unfinished || b[i] < 0x40 || b[i] > 0x7E) {
-                        token(i - s, Kind::Discard);
-                    } else {
-                        // One too long to wait for is dropped, whatever it names.
-                        const Token coded = i - s >= MaxKeySequence
-                                                ? Token{0, 0, Kind::Sequence, -1, 0}
-                                                : CodedReference(b, s + 2, i, b[i]);
-                        token(i + 1 - s, coded.K, coded.Code, coded.Scan);
-                    }
+                    token(2, Kind::Key, 27);
                 }
-            } else if (b[s + 1] == 'O') {
-                if (!have(s + 2))
-                    token(2, Kind::Sequence);
-                else if (b[s + 2] >= 0x40 && b[s + 2] <= 0x7E)
-                    token(3, Kind::Sequence);
-                else
-                    token(2, Kind::Sequence);
-            } else if (letter(b[s + 1])) {
-                token(2, Kind::Sequence);
             } else if (printable(b[s + 1])) {
-                token(2, Kind::Discard);
+                token(2, Kind::Sequence);
             } else {
                 token(1, Kind::Key, 27);
             }
@@ -288,6 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case Kind::Sequence:
             CHECK(r.Code == -1 || (r.Code == 0 && r.Scan != 0));
             break;
+        case Kind::AnyKey:
+            break;
         }
         if (stream[r.Start] >= 0x80)
             CHECK(r.Code == -1 || r.Code >= 128);
@@ -295,10 +335,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Control codes are never part of a sequence but a mouse report's: every
     // one that was typed elsewhere comes out, in order, and no other control
-    // code does (Ctrl-C included) but those a coded key names.
+    // code does (Ctrl-C included) but those a coded key or the keypad names
+    // (any that an AnyKey gives is let be).
     std::vector<bool> inReport(stream.size(), false);
+    auto reportAt = [&](size_t k, size_t end) {
+        return k + 2 < end && stream[k] == 27 && stream[k + 1] == '[' && stream[k + 2] == 'M';
+    };
     for (const Token& t : want)
-        if (t.Len > 2 && stream[t.Start] == 27 && stream[t.Start + 1] == '[' && stream[t.Start + 2] == 'M')
+        if (reportAt(t.Start, t.Start + t.Len) || reportAt(t.Start + 1, t.Start + t.Len))  // or Esc before it
             for (size_t k = t.Start; k < t.Start + t.Len; ++k)
                 inReport[k] = true;
     std::vector<int> typed, keys;
@@ -308,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             typed.push_back(stream[t.Start]);
             ++single;
         } else if (t.Len > 1 && t.K == Kind::Key && IsPlainControl(t.Code)) {
-            typed.push_back(t.Code);  // CSI u or modifyOtherKeys
+            typed.push_back(t.Code);  // CSI u, modifyOtherKeys, the keypad's Enter
         }
     }
     // Bytes after the last key are an unfinished one the input cut short.
@@ -318,9 +362,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (IsPlainControl(stream[k]) && !inReport[k])
             ++loose;
     CHECK(single == loose);
-    for (const FedKey& r : got)
-        if (IsPlainControl(r.Code))
-            keys.push_back(r.Code);
+    for (size_t i = 0; i < got.size(); ++i)
+        if (IsPlainControl(got[i].Code) && want[i].K != Kind::AnyKey)
+            keys.push_back(got[i].Code);
     CHECK(typed == keys);
     return 0;
 }

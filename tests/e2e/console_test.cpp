@@ -68,8 +68,11 @@ const KeyCase KeyCases[] = {
     {"EndVt220", "\x1b[4~", Scans, 18}, {"EndRxvt", "\x1b[8~", Scans, 18},
     {"PgUp", "\x1b[5~", Scans, 19}, {"PgDn", "\x1b[6~", Scans, 20},
     {"Ins", "\x1b[2~", Scans, 21}, {"Del", "\x1b[3~", Scans, 22},
-    // Modifiers change nothing.
-    {"CtrlUp", "\x1b[1;5A", Scans, 13}, {"ShiftF5", "\x1b[15;2~", Scans, 5}, {"ShiftF1", "\x1b[1;2P", Scans, 1},
+    // Modified keys give the PC's codes: Shift-F1 84 (T), Shift-F5 88 (X),
+    // Ctrl-Up 141 (ì), Alt-1 120 (x); the keypad's 4 in application mode.
+    {"ShiftF1", "\x1b[1;2P", "yTXì", 2}, {"ShiftF5", "\x1b[15;2~", "yTXì", 3},
+    {"CtrlUp", "\x1b[1;5A", "yTXì", 4}, {"AltDigit", "\x1b" "1", "yx", 2},
+    {"KeypadDigit", "\x1bOt", "y4", 2},
 
     // Discarded whole: not one byte arrives as a key, so y is the first.
     {"UnknownVt220Key", "\x1b[99~y", Leaks, LeakY},
@@ -77,16 +80,15 @@ const KeyCase KeyCases[] = {
     // The old X10 report: ESC [ M and three bytes of any value.
     {"MouseReportX10", "\x1b[M;0Ay", Leaks, LeakY},
     {"MouseReportX10WithControlBytes", "\x1b[M\x03\x1b[y", Leaks, LeakY},
-    // Keys sent as codes (CSI u, modifyOtherKeys) other than plain and Ctrl
-    // with a letter, and key releases.
-    {"CodedKeyWithAlt", "\x1b[59;3uy", Leaks, LeakY},
+    // Keys sent as codes (CSI u, modifyOtherKeys) that the PC has no code
+    // for, and key releases.
+    {"CodedKeyWithAltAndNoPcCode", "\x1b[8364;3uy", Leaks, LeakY},
     {"CodedKeyRelease", "\x1b[59;1:3uy", Leaks, LeakY},
     {"CodedCtrlWithDigit", "\x1b[27;5;49~y", Leaks, LeakY},
     {"CsiWithoutCode", "\x1b[;5uy", Leaks, LeakY},
     {"PrivateReply", "\x1b[?1;2cy", Leaks, LeakY},
     {"UnknownSs3", "\x1bOZy", Leaks, LeakY},
     {"UnknownLinuxKey", "\x1b[[Zy", Leaks, LeakY},
-    {"AltDigit", "\x1b" "1y", Leaks, LeakY},
     {"InvalidUtf8", "\xff\xfey", Leaks, LeakY},
     {"TruncatedUtf8", "\xc3y", Leaks, LeakY},
     {"HeartIsNotCtrlC", "♥y", Leaks, LeakY},
@@ -106,6 +108,8 @@ const KeyCase KeyCases[] = {
 
     // Alt+letter is one key, not Esc and the letter.
     {"AltY", "\x1by", "yn", 2, 1, "n"}, {"AltShiftY", "\x1bY", "yn", 2, 1, "n"},
+    // Esc twice, then a key in the same burst: Esc (a bad key), then the key.
+    {"EscEscThenKey", "\x1b\x1by", "yn", 1, 1},
 };
 
 class Keys : public testing::TestWithParam<KeyCase> {};

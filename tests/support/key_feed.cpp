@@ -95,4 +95,17 @@ std::vector<FedKey> FeedKeys(const std::vector<Arrival>& arrivals, bool tty)
     }
 }
 
+std::vector<int> ReadKeyCodes(const std::vector<Arrival>& arrivals)
+{
+    std::vector<int> codes;
+    for (const FedKey& k : FeedKeys(arrivals, true)) {
+        if (k.Code < 0)
+            continue;
+        codes.push_back(k.Code);
+        if (k.Code == 0)
+            codes.push_back(k.Scan);
+    }
+    return codes;
+}
+
 } // namespace fake

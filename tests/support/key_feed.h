@@ -35,4 +35,8 @@ struct FedKey {
 // Aborts if the decoder breaks its own contract.
 std::vector<FedKey> FeedKeys(const std::vector<Arrival>& arrivals, bool tty);
 
+// The codes ReadKey returns for the keys from a terminal: each code, and
+// after a 0 its scan code.
+std::vector<int> ReadKeyCodes(const std::vector<Arrival>& arrivals);
+
 } // namespace fake

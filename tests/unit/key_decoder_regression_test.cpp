@@ -8,20 +8,6 @@
 
 namespace {
 
-// A key as ReadKey returns it: the code, and for 0 the scan code after it.
-std::vector<int> Keys(const std::vector<fake::Arrival>& arrivals)
-{
-    std::vector<int> keys;
-    for (const fake::FedKey& k : fake::FeedKeys(arrivals, true)) {
-        if (k.Code < 0)
-            continue;
-        keys.push_back(k.Code);
-        if (k.Code == 0)
-            keys.push_back(k.Scan);
-    }
-    return keys;
-}
-
 fake::Arrival Bytes(const std::string& s, bool pause = false)
 {
     return fake::Arrival{std::vector<uint8_t>(s.begin(), s.end()), pause};
@@ -54,7 +40,7 @@ TEST(KeyDecoderRegression, OverlongSequenceIsDroppedWhole)
         {"Ctrl-C ends it and stays", {Bytes(LongHead + "\x03" "7")}, {3, '7'}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Keys(c.Typed), c.Want) << c.What;
+        EXPECT_EQ(fake::ReadKeyCodes(c.Typed), c.Want) << c.What;
 }
 
 // An old X10 mouse report (ESC [ M and three bytes) used to lose its head
@@ -69,17 +55,17 @@ TEST(KeyDecoderRegression, MouseReportsAndCodedKeys)
         {"mouse report in pieces", {Bytes("\x1b[M"), Bytes(" !"), Bytes("\"y")}, {'y'}},
         {"Ctrl-C as CSI u", {Bytes("\x1b[99;5u")}, {3}},
         {"Ctrl-C as modifyOtherKeys", {Bytes("\x1b[27;5;99~")}, {3}},
-        {"Ctrl-Shift-C is no key", {Bytes("\x1b[99;6uy")}, {'y'}},
+        {"Ctrl-Shift-C is Ctrl-C, as on the PC", {Bytes("\x1b[99;6u")}, {3}},
         {"plain n as CSI u", {Bytes("\x1b[110u")}, {'n'}},
         {"Esc as CSI u", {Bytes("\x1b[27u")}, {27}},
         {"Backspace as CSI u", {Bytes("\x1b[127u")}, {8}},
         {"a release is no key", {Bytes("\x1b[110;1:3uy")}, {'y'}},
         {"a repeat is a key", {Bytes("\x1b[110;1:2u")}, {'n'}},
         {"a code without a glyph", {Bytes("\x1b[8364uy")}, {'y'}},
-        {"modified cursor key with an event type", {Bytes("\x1b[1;5:1A")}, {0, 72}},
+        {"modified cursor key with an event type", {Bytes("\x1b[1;5:1A")}, {0, 141}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Keys(c.Typed), c.Want) << c.What;
+        EXPECT_EQ(fake::ReadKeyCodes(c.Typed), c.Want) << c.What;
 }
 
 } // namespace

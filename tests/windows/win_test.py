@@ -42,6 +42,11 @@ KEYS = {
     "F12": (0x7B, 0x58, 0, 0),
     "UP": (0x26, 0x48, 0, ENHANCED),
     "CTRL_UP": (0x26, 0x48, 0, ENHANCED | LCTRL),
+    "ALT_UP": (0x26, 0x48, 0, ENHANCED | LALT),
+    "SHIFT_F11": (0x7A, 0x57, 0, SHIFT),
+    "CTRL_DEL": (0x2E, 0x53, 0, ENHANCED | LCTRL),
+    "CTRL_TAB": (0x09, 0x0F, 9, LCTRL),
+    "ALT_1": (0x31, 0x02, ord("1"), LALT),
     "ALT_X": (0x58, 0x2D, ord("x"), LALT),
     "SHIFT_TAB": (0x09, 0x0F, 9, SHIFT),
     "ESC": (0x1B, 0x01, 27, 0),
@@ -165,8 +170,10 @@ def prompt_cases():
              go_then([("key", "F1")])),
         Case("up_is_h", ' "Go?" h /D', 1, BANNER + ["Go?H"], (4, 0), go_then([("key", "UP")])),
         # Shift-F1 84 (T), Ctrl-F1 94 (^), Alt-F1 104 (h), F11 133, F12 134,
-        # Ctrl-Up 141, Alt-X 45 (-).
-        Case("modified_keys", ' "Go?" T^h' + cp437(b"\x85\x86\x8d") + "-", 0, None, None,
+        # Ctrl-Up 141, Alt-X 45 (-), Alt-Up 152, Shift-F11 135, Ctrl-Del 147,
+        # Ctrl-Tab 148, Alt-1 120 (x): the POSIX decoder's codes too.
+        Case("modified_keys", ' "Go?" T^h' + cp437(b"\x85\x86\x8d") + "-" + cp437(b"\x98\x87\x93\x94") + "x",
+             0, None, None,
              go_then([("key", k) for k in ["SHIFT_F1"]])),
         # Records that are no PC keystroke give nothing, not even '?'.
         Case("odd_records_dropped", ' "Go?" ?y /D', 2, BANNER + ["Go?Y"], (4, 0),
@@ -180,7 +187,8 @@ def prompt_cases():
 def expand_modified(cases):
     """One case per modified key: each is the n-th key of the list."""
     out = []
-    keys = ["SHIFT_F1", "CTRL_F1", "ALT_F1", "F11", "F12", "CTRL_UP", "ALT_X"]
+    keys = ["SHIFT_F1", "CTRL_F1", "ALT_F1", "F11", "F12", "CTRL_UP", "ALT_X", "ALT_UP", "SHIFT_F11",
+            "CTRL_DEL", "CTRL_TAB", "ALT_1"]
     for c in cases:
         if c.name != "modified_keys":
             out.append(c)
