@@ -46,6 +46,16 @@ inline uint8_t PeekByte(uint16_t seg, uint16_t off)
     return v;
 }
 
+// One load, so that an interrupt cannot change the value half-read.
+inline uint32_t PeekLong(uint16_t seg, uint16_t off)
+{
+    uint32_t v;
+    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%k2), %0"
+                 : "=r"(v)
+                 : "r"(seg), "r"(static_cast<uint32_t>(off)));
+    return v;
+}
+
 inline uint16_t PeekWord(uint16_t seg, uint16_t off)
 {
     return static_cast<uint16_t>(PeekByte(seg, off) | PeekByte(seg, static_cast<uint16_t>(off + 1)) << 8);

@@ -129,6 +129,7 @@ void OnContinue(int)
 {
     const int savedErrno = errno;
     ApplyModes();
+    KeyWaitContinued();
     errno = savedErrno;
 }
 

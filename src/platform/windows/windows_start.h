@@ -23,6 +23,9 @@ extern WindowsConsole Console;
 void StartConsole();
 // Takes the command tail and the program's path.
 void StartArgs();
+// Takes PLYN_TIMEOUT from the environment; a bad value ends the program
+// before anything is written.
+void StartTimeout();
 // Writes what ConWriteBytes has buffered.
 void FlushOutput();
 // Puts the console modes back as they were found.
