@@ -44,33 +44,21 @@ KfVector23:     .long   0
 
 KfInt16:
         cmpb    $0x10, %ah
-        je      .Lread
+        je      .Lwait
         testb   %ah, %ah
-        je      .Lread
+        je      .Lwait
         cmpb    $0x11, %ah
-        je      .Lpeek
+        je      .Lwait
         cmpb    $0x01, %ah
-        je      .Lpeek
+        je      .Lwait
         ljmp    *%cs:KfOld16
-// A look into an empty buffer: a program that times its own wait. An empty
-// script leaves it empty; the program's clock ends the wait.
-.Lpeek:
+// A read (00h, 10h) or a look (01h, 11h, bit 0 set) into an empty buffer.
+.Lwait:
         pushw   %ax
         pushw   %bx
         pushw   %cx
         pushw   %ds
-        movw    $0x40, %ax
-        movw    %ax, %ds
-        movw    0x1a, %ax
-        cmpw    0x1c, %ax
-        jne     .Lchain
-        call    FeedNext
-        jmp     .Lchain
-.Lread:
-        pushw   %ax
-        pushw   %bx
-        pushw   %cx
-        pushw   %ds
+        movb    %ah, %bl
         movw    $0x40, %ax
         movw    %ax, %ds
         movw    0x1a, %ax                   // head == tail: the caller would wait
@@ -78,6 +66,10 @@ KfInt16:
         jne     .Lchain
         call    FeedNext
         jnc     .Lchain
+        // A look is a program that times its own wait: an empty script
+        // leaves the buffer empty and its clock ends the wait.
+        testb   $1, %bl
+        jnz     .Lchain
         // Out of script: Ctrl-C, so a wrong test ends instead of hanging.
         incw    %cs:KfDry
         movw    $0x2e03, %cx
