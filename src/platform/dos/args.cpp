@@ -81,10 +81,10 @@ void StartTimeout()
         if (*name != 0 || PeekByte(env, off) != '=')
             continue;
         uint8_t value[KeyTimeoutMaxLength + 1];
-        uint32_t n = 0;
-        while (n <= KeyTimeoutMaxLength && (value[n] = PeekByte(env, static_cast<uint16_t>(++off))) != 0)
+        uint16_t n = 0;
+        while (n <= KeyTimeoutMaxLength && (value[n] = PeekByte(env, ++off)) != 0)
             ++n;
-        StartKeyTimeout(value, n > KeyTimeoutMaxLength ? -1 : static_cast<int32_t>(n));
+        StartKeyTimeout(value, n > KeyTimeoutMaxLength ? -1 : n);
         return;
     }
 }
