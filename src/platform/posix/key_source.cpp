@@ -53,7 +53,11 @@ int64_t NowMs()
 // again; a continue after a stop gives the whole wait back.
 class WaitClock {
 public:
-    explicit WaitClock(int timeoutMs) : timeoutMs_(timeoutMs) { Start(); }
+    explicit WaitClock(int timeoutMs) : timeoutMs_(timeoutMs)
+    {
+        if (timeoutMs_ >= 0)
+            Start();
+    }
     int LeftMs()
     {
         if (timeoutMs_ < 0)
