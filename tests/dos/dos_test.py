@@ -46,6 +46,11 @@ KEYS = {
     "SPACE": 0x3920,
 }
 
+def hold(ticks):
+    """A script word: ticks of the BIOS clock (18.2 a second) pass with no key."""
+    return 0xFF00 | ticks
+
+
 TONE_US = 170000
 SPEAKER_ON = 3
 
@@ -80,6 +85,7 @@ class Case:
     attr: int = 0x07               # screen colour before the run
     new_row: int = None            # a row scrolled in: all of it in PLYN's colour
     redirect: bool = False         # standard output to a file
+    timeout: bytes = None          # PLYN_TIMEOUT's value for the run
 
 
 def front_cases(need):
@@ -253,7 +259,29 @@ def pager_cases(_need):
     ]
 
 
-GROUPS = {"front": ("F", front_cases), "prompt": ("P", prompt_cases), "pager": ("G", pager_cases)}
+def timeout_cases(_need):
+    # PLYN_TIMEOUT=1: the clock types its key after 19 ticks. Holds in the
+    # script put a key in the middle of a later wait.
+    go = BANNER + ["Go?"]
+    return [
+        Case("timeout_listed_key", b'"Go?" ny /D', 2, BANNER + ["Go?Y"], (4, 0), timeout=b"1,y"),
+        Case("timeout_unlisted_then_typed", b'"Go?" ny /B', 1, go, (4, 0),
+             keys=[hold(30), "n"], waits=1, timeout=b"1,x"),
+        Case("timeout_unlisted_typed_again", b'"Go?" ny /B', 2, go, (4, 0),
+             keys=[hold(52), "y"], waits=2, timeout=b"1,x"),
+        Case("timeout_without_key_is_ctrl_c", b'"Go?" ny', 99, go, (3, 3), timeout=b"1"),
+        Case("timeout_at_pause_and_question", b"l25.txt y", 1, *scrolled(paged(25)),
+             timeout=b"1,y", files={"L25.TXT": crlf_file(lines(25))}),
+        Case("key_typed_before_timeout", b'"Go?" ny', 1, go, (4, 0), keys=["n"],
+             timeout=b"1,y"),
+        Case("timeout_bad_value", b'"Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0), timeout=b"5,ab"),
+    ]
+
+
+TIMEOUT_REFUSED = "Invalid PLYN_TIMEOUT value! Use N or N,K: N seconds (1-86400), K one key"
+
+GROUPS = {"front": ("F", front_cases), "prompt": ("P", prompt_cases), "pager": ("G", pager_cases),
+          "timeout": ("T", timeout_cases)}
 
 
 def ladder():
@@ -288,12 +316,14 @@ def batch_for(tag, case):
         b"@ECHO OFF",
         f"SCRDUMP /C {case.attr:02X}".encode(),
         " ".join(feed).encode(),
+        *([b"SET PLYN_TIMEOUT=" + case.timeout] if case.timeout else []),
         run,
         f"CALL LEVEL.BAT C:\\OUT\\{tag}.LVL".encode(),
+        *([b"SET PLYN_TIMEOUT="] if case.timeout else []),
         f"SCRDUMP C:\\OUT\\{tag}.SCR".encode(),
         f"KEYFEED /Q C:\\OUT\\{tag}.KEY".encode(),
     ]
-    assert len(text[2]) <= 126 and len(run) <= 126
+    assert all(len(line) <= 126 for line in text)
     return b"\r\n".join(text) + b"\r\n"
 
 

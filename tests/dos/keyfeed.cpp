@@ -1,7 +1,7 @@
 // KEYFEED: scripted keystrokes for PLYN's tests in DOSBox.
 //   KEYFEED [/W] [/E] [/Rn] [/C] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
 //       sets the keys handed out one per wait for a key (0000 is
-//       Ctrl-Break); /W hands them out at each BIOS wait too (the bad-key
+//       Ctrl-Break, FFnn lets nn ticks pass with no key); /W hands them out at each BIOS wait too (the bad-key
 //       tone). Keys after /A are typed one each just before the next DOS
 //       keyboard flushes, keys after /T are typed ahead now. /E takes the
 //       environment away from the next .COM program that calls DOS; /Rn
@@ -20,6 +20,7 @@ extern uint8_t KfFailClose, KfFeedAtWait, KfDropEnv;
 extern uint16_t KfFlushKeys[8];
 extern uint16_t KfFlushCount, KfFlushNext;
 extern uint16_t KfFailRead;
+extern uint16_t KfHoldTicks;
 extern uint16_t KfScript[64];
 extern uint16_t KfCount, KfNext, KfFed, KfDry, KfWaits;
 extern uint32_t KfWaitUs;
@@ -164,6 +165,7 @@ extern "C" [[noreturn]] void DosMain()
             PokeW(&KfScript[count++], key);
     }
     PokeW(&KfNext, 0);
+    PokeW(&KfHoldTicks, 0);
     PokeW(&KfFed, 0);
     PokeW(&KfDry, 0);
     PokeW(&KfWaits, 0);

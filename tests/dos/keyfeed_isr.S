@@ -1,6 +1,8 @@
 // The resident part of KEYFEED: hands the next scripted keystroke to the
-// BIOS keyboard service whenever a program is about to wait for one (and,
-// when asked, during each BIOS wait: the bad-key tone), types keys just
+// BIOS keyboard service whenever a program is about to wait for one or
+// looks for one in an empty buffer (and, when asked, during each BIOS wait:
+// the bad-key tone); a script word FFnnh instead lets n ticks pass with no
+// key, types keys just
 // before DOS keyboard flushes, can make a DOS read or close fail, can take
 // away the next program's environment, and notes the program's BIOS waits.
 // Its data sits here too, reached through CS; the installer finds it
@@ -12,6 +14,7 @@
         .globl  KfFed, KfDry, KfWaits, KfWaitUs, KfWaitSpeaker, KfVector1B, KfVector23
         .globl  KfInt16, KfInt15, KfInt21, KfOld21, KfFailClose, KfFailRead
         .globl  KfFlushKeys, KfFlushCount, KfFlushNext, KfFeedAtWait, KfDropEnv
+        .globl  KfHoldTicks
 KfSignature:    .ascii  "KEYFEED1"
 KfOld16:        .long   0
 KfOld15:        .long   0
@@ -24,7 +27,10 @@ KfFlushKeys:    .space  2 * 8               // typed one each before the next fl
 KfFlushCount:   .word   0
 KfFlushNext:    .word   0
 KfFailRead:     .word   0                   // n: the n-th read from now fails
-KfScript:       .space  2 * 64              // keystroke words; 0000h is Ctrl-Break
+KfScript:       .space  2 * 64              // keystroke words; 0000h is Ctrl-Break,
+                                            // FFnnh n ticks without a key
+KfHoldTicks:    .word   0                   // ticks of the hold under way, if any
+KfHoldStart:    .word   0                   // the tick count's low word at its start
 KfCount:        .word   0
 KfNext:         .word   0
 KfFed:          .word   0                   // waits answered from the script
@@ -38,15 +44,21 @@ KfVector23:     .long   0
 
 KfInt16:
         cmpb    $0x10, %ah
-        je      .Lread
+        je      .Lwait
         testb   %ah, %ah
-        je      .Lread
+        je      .Lwait
+        cmpb    $0x11, %ah
+        je      .Lwait
+        cmpb    $0x01, %ah
+        je      .Lwait
         ljmp    *%cs:KfOld16
-.Lread:
+// A read (00h, 10h) or a look (01h, 11h, bit 0 set) into an empty buffer.
+.Lwait:
         pushw   %ax
         pushw   %bx
         pushw   %cx
         pushw   %ds
+        movb    %ah, %bl
         movw    $0x40, %ax
         movw    %ax, %ds
         movw    0x1a, %ax                   // head == tail: the caller would wait
@@ -54,6 +66,10 @@ KfInt16:
         jne     .Lchain
         call    FeedNext
         jnc     .Lchain
+        // A look is a program that times its own wait: an empty script
+        // leaves the buffer empty and its clock ends the wait.
+        testb   $1, %bl
+        jnz     .Lchain
         // Out of script: Ctrl-C, so a wrong test ends instead of hanging.
         incw    %cs:KfDry
         movw    $0x2e03, %cx
@@ -66,20 +82,41 @@ KfInt16:
         ljmp    *%cs:KfOld16
 
 // Hands the next script key to the BIOS buffer; carry set when none is
-// left. Keeps every register but CX.
+// left or a hold is under way. Keeps every register but CX.
 FeedNext:
         pushw   %bx
-        movw    %cs:KfNext, %bx
+        pushw   %ax
+        pushw   %ds
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        movw    0x6c, %ax                   // the tick count's low word
+        popw    %ds
+        cmpw    $0, %cs:KfHoldTicks
+        je      2f
+        subw    %cs:KfHoldStart, %ax
+        cmpw    %cs:KfHoldTicks, %ax
+        jb      1f                          // still holding: carry set
+        movw    $0, %cs:KfHoldTicks
+2:      movw    %cs:KfNext, %bx
         cmpw    %cs:KfCount, %bx
         cmc
         jc      1f
         incw    %cs:KfNext
-        incw    %cs:KfFed
         shlw    $1, %bx
         movw    %cs:KfScript(%bx), %cx
+        cmpb    $0xff, %ch
+        jne     3f
+        // FFnnh: a hold of nn ticks from now.
+        movw    %ax, %cs:KfHoldStart
+        movb    $0, %ch
+        movw    %cx, %cs:KfHoldTicks
+        stc
+        jmp     1f
+3:      incw    %cs:KfFed
         call    TypeKey
         clc
-1:      popw    %bx
+1:      popw    %ax
+        popw    %bx
         ret
 
 // Types the key in CX (0000h: Ctrl-Break). Keeps every register.

@@ -10,7 +10,8 @@
 // Lines of cases.txt (texts as hex of UTF-16LE, data as hex of bytes):
 //   case NAME | cmd HEX | detach pipe|file HEX | ahead VK SCAN CHAR STATE
 //   wait HEX | key VK SCAN CHAR STATE [REPEAT] | ctrl_c | ctrl_break
-//   same_group | vt | start | type HEX | end
+//   same_group | vt | env NAME HEX | start | type HEX | sleep MS | end
+// env sets a variable for the case's command only.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +33,7 @@ struct Case {
     bool SameGroup;  // Ctrl-C reaches no process of a new process group
     unsigned char Data[4096];
     DWORD DataLen;
+    char EnvName[64];  // set for this case's command
 };
 
 Case Current;
@@ -368,6 +370,8 @@ int main()
         char* arg = strchr(line, ' ');
         arg = arg ? arg + 1 : line + strlen(line);
         if (strncmp(line, "case ", 5) == 0) {
+            if (Current.EnvName[0] != 0)
+                SetEnvironmentVariableA(Current.EnvName, nullptr);
             memset(&Current, 0, sizeof Current);
             Failed = false;
             sscanf(arg, "%127s", Current.Name);
@@ -385,6 +389,16 @@ int main()
             Current.SameGroup = true;
         } else if (strncmp(line, "vt", 2) == 0) {
             SetConsoleMode(Out, baseOut | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        } else if (strncmp(line, "env ", 4) == 0) {
+            sscanf(arg, "%63s", Current.EnvName);
+            static wchar_t value[256];
+            const char* hex = strchr(arg, ' ');
+            WideFromHex(hex ? hex + 1 : "", value, 256);
+            wchar_t name[64];
+            MultiByteToWideChar(CP_UTF8, 0, Current.EnvName, -1, name, 64);
+            SetEnvironmentVariableW(name, value);
+        } else if (strncmp(line, "sleep ", 6) == 0) {
+            Sleep(static_cast<DWORD>(strtoul(arg, nullptr, 10)));
         } else if (strncmp(line, "ahead ", 6) == 0) {
             WriteKey(arg, false);
         } else if (strncmp(line, "start", 5) == 0) {

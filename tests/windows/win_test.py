@@ -88,6 +88,7 @@ class Case:
     stdout: bytes = None           # expected standard output without a console
     left: bytes = None             # expected keys left in the input
     vt: bool = False               # the console's escape sequences on at the start
+    env: dict = field(default_factory=dict)  # variables for the command only
 
 
 def stream(rows, tail):
@@ -277,8 +278,39 @@ def short_cases():
     ]
 
 
+TIMEOUT_REFUSED = "Invalid PLYN_TIMEOUT value! Use N or N,K: N seconds (1-86400), K one key"
+
+
+def timeout_cases():
+    """PLYN_TIMEOUT: the clock types a key when a wait lasts N seconds."""
+    go = BANNER + ["Go?"]
+
+    def timeout(value):
+        return {"PLYN_TIMEOUT": value}
+
+    return [
+        Case("timeout_listed_key", ' "Go?" ny /D', 2, BANNER + ["Go?Y"], (4, 0), go_then([]),
+             env=timeout("1,y")),
+        # An unlisted key ends nothing: the clock types it again, until a key
+        # typed later answers.
+        Case("timeout_unlisted_then_typed", ' "Go?" ny', 1, go, (4, 0),
+             go_then([("sleep", 2500), ("key", "n")]), env=timeout("1,x")),
+        Case("timeout_without_key_is_ctrl_c", ' "Go?" ny', 99, go, (3, 3), go_then([]),
+             env=timeout("1")),
+        Case("timeout_at_pause_and_question", " l25.txt y", 1, *scrolled(paged(25)),
+             env=timeout("1,y"), files={"L25.TXT": crlf_file(lines(25))}),
+        Case("key_typed_before_timeout", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
+             env=timeout("60,y")),
+        # A key with no code page 437 code is no key.
+        Case("timeout_bad_value", ' "Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0),
+             env=timeout("1,\u20ac")),
+        Case("timeout_empty_is_unset", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
+             env=timeout("")),
+    ]
+
+
 GROUPS = {"front": front_cases, "prompt": lambda: expand_modified(prompt_cases()),
-          "pager": pager_cases, "short": short_cases}
+          "pager": pager_cases, "short": short_cases, "timeout": timeout_cases}
 # Rows of the terminal (and of wine's console window) per group.
 GROUP_ROWS = {"short": 24}
 
@@ -303,6 +335,8 @@ def write_cases(cases, plyn, folder):
         out.append("cmd " + hex16(cmd))
         if c.detach:
             out.append(f"detach {c.detach[0]} {c.detach[1].hex()}")
+        for name, value in c.env.items():
+            out.append(f"env {name} {hex16(value)}")
         for k in c.ahead:
             out.append("ahead %x %x %x %x" % key_record(k))
         out.append("start")
@@ -313,6 +347,8 @@ def write_cases(cases, plyn, folder):
                 out.append("type " + s[1].hex())
             elif s[0] == "wait":
                 out.append("wait " + hex16(s[1]))
+            elif s[0] == "sleep":
+                out.append(f"sleep {s[1]}")
             else:
                 out.append("key %x %x %x %x" % key_record(s[1]))
         out.append("end")

@@ -1,5 +1,7 @@
 #include "platform/common/byte_keys.h"
 
+#include "platform/common/key_timeout.h"
+
 namespace {
 
 constexpr int EscapeWaitMs = 50;
@@ -9,8 +11,8 @@ constexpr int EscapeWaitMs = 50;
 DecodedKey NextByteKey(bool& inSequence)
 {
     for (;;) {
-        if (HeldKeyCount() == 0)
-            WaitForKeyBytes(-1);
+        if (HeldKeyCount() == 0 && !WaitForKeyBytes(-1))
+            return DecodedKey{0, KeyTimeoutKey(), 0, inSequence};
         const uint32_t held = HeldKeyCount();
         const uint32_t n = held < KeyWindow ? held : KeyWindow;
         DecodedKey d = DecodeKey(HeldKeyBytes(), n, n == KeyWindow, inSequence);

@@ -16,8 +16,10 @@ constexpr uint32_t KeyWindow = 2 * MaxKeySequence;
 const uint8_t* HeldKeyBytes();
 uint32_t HeldKeyCount();
 
-// Waits at most timeoutMs (-1: for ever) for more key bytes. False when
-// none came; the end of input with nothing held ends the program.
+// Waits at most timeoutMs for more key bytes; -1: for the first byte of a
+// key, for ever or as long as the unattended timeout (KeyTimeoutMs) lasts.
+// False when none came; the end of input with nothing held ends the
+// program.
 bool WaitForKeyBytes(int timeoutMs);
 
 // The decoder has taken n bytes.
@@ -26,6 +28,7 @@ void UseKeyBytes(uint32_t n);
 // Given here.
 
 // The next key of the held bytes, reading more as needed: Code 0..255, and
-// with Code 0 the scan code in Scan. inSequence carries the decoder's state
+// with Code 0 the scan code in Scan; the timeout's key when the wait for a
+// key runs out. inSequence carries the decoder's state
 // from one key to the next; false at the start and after a flush.
 DecodedKey NextByteKey(bool& inSequence);

@@ -1,6 +1,7 @@
 // Command-line words from the PSP: the tail at 80h and the program's path
-// after the environment block.
+// after the environment block; and PLYN_TIMEOUT from that block.
 #include "platform/common/command_words.h"
+#include "platform/common/key_timeout.h"
 #include "platform/dos/bios.h"
 #include "platform/dos/dos_start.h"
 #include "platform/platform.h"
@@ -18,19 +19,32 @@ uint8_t Tail[MaxTail];
 uint32_t TailLen;
 Text80 ProgramPath;
 
+uint16_t EnvSegment()
+{
+    return static_cast<uint16_t>(Psp[0x2C] | Psp[0x2D] << 8);
+}
+
+// The offset just past the environment string at off; EnvLimit or more
+// when the block has no end.
+uint16_t SkipEnvString(uint16_t env, uint16_t off)
+{
+    while (off < EnvLimit && PeekByte(env, off) != 0)
+        ++off;
+    return static_cast<uint16_t>(off + 1);
+}
+
 // DOS 3 and later put a count word and the program's full path after the
 // double zero that ends the environment.
 void FindProgramPath()
 {
     ProgramPath.Len = 0;
-    const uint16_t env = static_cast<uint16_t>(Psp[0x2C] | Psp[0x2D] << 8);
+    const uint16_t env = EnvSegment();
     if (env == 0)
         return;
     uint16_t off = 0;
     while (PeekByte(env, off) != 0) {
-        while (off < EnvLimit && PeekByte(env, off) != 0)
-            ++off;
-        if (++off >= EnvLimit)
+        off = SkipEnvString(env, off);
+        if (off >= EnvLimit)
             return;
     }
     ++off;
@@ -52,6 +66,27 @@ void StartArgs()
     TailLen = Psp[0x80] < MaxTail ? Psp[0x80] : MaxTail;
     for (uint32_t i = 0; i < TailLen; ++i)
         Tail[i] = Psp[0x81 + i];
+}
+
+void StartTimeout()
+{
+    const uint16_t env = EnvSegment();
+    for (uint16_t off = 0; env != 0 && off < EnvLimit && PeekByte(env, off) != 0;
+         off = SkipEnvString(env, off)) {
+        const char* name = KeyTimeoutName;
+        while (*name != 0 && PeekByte(env, off) == static_cast<uint8_t>(*name)) {
+            ++name;
+            ++off;
+        }
+        if (*name != 0 || PeekByte(env, off) != '=')
+            continue;
+        uint8_t value[KeyTimeoutMaxLength + 1];
+        uint16_t n = 0;
+        while (n <= KeyTimeoutMaxLength && (value[n] = PeekByte(env, ++off)) != 0)
+            ++n;
+        StartKeyTimeout(value, n > KeyTimeoutMaxLength ? -1 : n);
+        return;
+    }
 }
 
 // The tail is short: each call walks it from the start.

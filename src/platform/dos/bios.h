@@ -37,13 +37,25 @@ inline uint16_t Near(const void* p)
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-inline uint8_t PeekByte(uint16_t seg, uint16_t off)
+// One load of a T, so that an interrupt cannot change the value half-read.
+template <typename T>
+inline T Peek(uint16_t seg, uint16_t off)
 {
-    uint8_t v;
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+    T v;
+    asm volatile("movw %w1, %%fs\n\tmov%z0 %%fs:(%k2), %0"
                  : "=q"(v)
                  : "r"(seg), "r"(static_cast<uint32_t>(off)));
     return v;
+}
+
+inline uint8_t PeekByte(uint16_t seg, uint16_t off)
+{
+    return Peek<uint8_t>(seg, off);
+}
+
+inline uint32_t PeekLong(uint16_t seg, uint16_t off)
+{
+    return Peek<uint32_t>(seg, off);
 }
 
 inline uint16_t PeekWord(uint16_t seg, uint16_t off)

@@ -1,5 +1,6 @@
 // The keyboard through the BIOS keyboard service, with the break keys'
 // mark from the INT 1Bh hook.
+#include "platform/common/key_timeout.h"
 #include "platform/dos/bios.h"
 #include "platform/platform.h"
 
@@ -27,6 +28,29 @@ bool KeyboardPeek(uint16_t& key)
     return !none;
 }
 
+// The BIOS tick count: 18.2 a second, back to 0 at midnight.
+constexpr uint16_t TickCount = 0x6C;
+constexpr uint32_t TicksPerDay = 0x1800B0;
+
+// Waits until a keystroke or a break is there; false when the unattended
+// timeout ran out first. Without one the BIOS read does the waiting.
+bool WaitForKeystroke()
+{
+    const uint32_t seconds = KeyTimeoutSeconds();
+    if (seconds == 0)
+        return true;
+    const uint32_t limit = (seconds * 182 + 9) / 10;
+    const uint32_t start = PeekLong(BiosData, TickCount);
+    uint16_t key;
+    while (!BreakFlag && !KeyboardPeek(key)) {
+        const uint32_t now = PeekLong(BiosData, TickCount);
+        const uint32_t spent = now >= start ? now - start : now + TicksPerDay - start;
+        if (spent >= limit)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 uint8_t ReadKey()
@@ -35,6 +59,8 @@ uint8_t ReadKey()
         HoldingScan = false;
         return HeldScan;
     }
+    if (!WaitForKeystroke())
+        return KeyTimeoutKey();
     uint16_t key = 0;
     if (BreakFlag) {
         // The break came before this call; the BIOS left a 0000h mark in

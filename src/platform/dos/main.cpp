@@ -6,5 +6,6 @@ extern "C" [[noreturn]] void DosMain()
 {
     StartConsole();
     StartArgs();
+    StartTimeout();
     RunPlyn();
 }

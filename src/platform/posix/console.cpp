@@ -165,6 +165,7 @@ void OnContinue(int)
     const int savedErrno = errno;
     ApplyModes();
     Continued = 1;
+    KeyWaitContinued();
     errno = savedErrno;
 }
 

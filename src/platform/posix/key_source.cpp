@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "front/run_state.h"
@@ -36,6 +37,46 @@ uint32_t Ahead;
 int Peek[2] = {-1, -1};
 // File: bytes read past the last one used.
 volatile sig_atomic_t Unread;
+
+// Set by a continue after a stop: the wait under way starts again in full.
+volatile sig_atomic_t WaitContinued;
+
+int64_t NowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The time left of a wait of at most timeoutMs (-1: for ever), for poll.
+// An interrupted poll goes on with what is left, not with the whole wait
+// again; a continue after a stop gives the whole wait back.
+class WaitClock {
+public:
+    explicit WaitClock(int timeoutMs) : timeoutMs_(timeoutMs)
+    {
+        if (timeoutMs_ >= 0)
+            Start();
+    }
+    int LeftMs()
+    {
+        if (timeoutMs_ < 0)
+            return -1;
+        if (WaitContinued != 0)
+            Start();
+        const int64_t left = deadline_ - NowMs();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+
+private:
+    void Start()
+    {
+        WaitContinued = 0;
+        deadline_ = NowMs() + timeoutMs_;
+    }
+    int timeoutMs_;
+    int64_t deadline_ = 0;
+};
 
 // Only Linux can look into a pipe without emptying it (tee); elsewhere, and
 // with PLYN_PORTABLE, a pipe is read a byte at a time, so only the bytes of
@@ -269,6 +310,7 @@ uint32_t HeldKeyCount()
 
 bool ReadMoreKeyBytes(int timeoutMs)
 {
+    WaitClock clock(timeoutMs);
     for (;;) {
         if (From == Source::File) {
             ReadFileBlock();
@@ -281,7 +323,7 @@ bool ReadMoreKeyBytes(int timeoutMs)
                 BeforePipeWait();
         }
         pollfd pfd{Console.KeyFd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, timeoutMs);
+        const int ready = poll(&pfd, 1, clock.LeftMs());
         if (ready < 0 && errno == EINTR) {
             RedrawAfterContinue();
             continue;
@@ -358,6 +400,11 @@ bool KeyboardTakeTypeAhead()
         if (*to == 3)
             return true;
     }
+}
+
+void KeyWaitContinued()
+{
+    WaitContinued = 1;
 }
 
 void KeyboardLeaveUnused()

@@ -12,3 +12,7 @@ bool KeyboardTakeTypeAhead();
 // was read ahead goes back for the next program. Safe inside a signal
 // handler; called on the way out.
 void KeyboardLeaveUnused();
+
+// After a stop and continue: the wait for a key under way, if any, starts
+// again in full, as the user is back. Safe inside a signal handler.
+void KeyWaitContinued();

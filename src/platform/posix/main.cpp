@@ -6,5 +6,6 @@ int main(int argc, char** argv)
 {
     StartArgs(argc, argv);
     StartConsole();
+    StartTimeout();
     RunPlyn();
 }

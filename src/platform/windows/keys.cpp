@@ -3,6 +3,8 @@
 // through the same decoder as on POSIX without a terminal.
 #include "platform/platform.h"
 #include "platform/common/byte_keys.h"
+#include "platform/common/cp437.h"
+#include "platform/common/key_timeout.h"
 #include "platform/windows/key_records.h"
 #include "platform/windows/key_stream.h"
 #include "platform/windows/windows_start.h"
@@ -23,16 +25,32 @@ int Deliver(int code, uint8_t scan)
     return code;
 }
 
+// What is left of the wait for a key begun at start: INFINITE without the
+// unattended timeout.
+DWORD KeyWaitLeft(ULONGLONG start)
+{
+    const int32_t timeoutMs = KeyTimeoutMs();
+    if (timeoutMs < 0)
+        return INFINITE;
+    const ULONGLONG wait = static_cast<ULONGLONG>(timeoutMs);
+    const ULONGLONG spent = GetTickCount64() - start;
+    return spent >= wait ? 0 : static_cast<DWORD>(wait - spent);
+}
+
 // The next key record that is a keystroke; 3 for a Ctrl-C or Ctrl-Break
-// event.
+// event; the timeout's key when the wait runs out. Records that are no
+// keystroke (releases, focus) do not restart the wait.
 int NextConsoleKey(uint8_t& scan)
 {
+    const ULONGLONG start = GetTickCount64();
     for (;;) {
         ResetEvent(Console.BreakEvent);
         if (InterlockedExchange(&Console.PendingBreak, 0) != 0)
             return 3;
         const HANDLE waits[2] = {Console.KeyIn, Console.BreakEvent};
-        const DWORD w = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        const DWORD w = WaitForMultipleObjects(2, waits, FALSE, KeyWaitLeft(start));
+        if (w == WAIT_TIMEOUT)
+            return KeyTimeoutKey();
         if (w == WAIT_OBJECT_0 + 1)
             continue;
         if (w != WAIT_OBJECT_0)
@@ -72,6 +90,8 @@ int NextStreamKey(uint8_t& scan)
 
 bool WaitForKeyBytes(int timeoutMs)
 {
+    if (timeoutMs < 0)
+        timeoutMs = KeyTimeoutMs();
     return ReadMoreKeyBytes(timeoutMs < 0 ? INFINITE : static_cast<uint32_t>(timeoutMs));
 }
 
@@ -100,4 +120,21 @@ void FlushKeyboard()
     FlushConsoleInputBuffer(Console.KeyIn);
     InterlockedExchange(&Console.PendingBreak, 0);
     RepeatLeft = 0;
+}
+
+void StartTimeout()
+{
+    wchar_t v[KeyTimeoutMaxLength + 1];
+    const DWORD len = GetEnvironmentVariableW(L"PLYN_TIMEOUT", v, KeyTimeoutMaxLength + 1);
+    // Each UTF-16 unit its PC code; half of a surrogate pair has none.
+    uint8_t codes[KeyTimeoutMaxLength];
+    int32_t n = len > KeyTimeoutMaxLength ? -1 : static_cast<int32_t>(len);
+    for (int32_t i = 0; i < n; ++i) {
+        const int code = v[i] < 0x80 ? v[i] : Cp437HighCode(v[i]);
+        if (code < 0)
+            n = -1;
+        else
+            codes[i] = static_cast<uint8_t>(code);
+    }
+    StartKeyTimeout(codes, n);
 }

@@ -7,5 +7,6 @@ int main()
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     StartArgs();
     StartConsole();
+    StartTimeout();
     RunPlyn();
 }

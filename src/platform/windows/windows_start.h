@@ -26,6 +26,10 @@ void StartArgs();
 // The first word of the tail as typed, not converted or cut; empty when
 // there is none.
 const wchar_t* FirstWordAsTyped();
+
+// Takes PLYN_TIMEOUT from the environment; a bad value ends the program
+// before anything is written.
+void StartTimeout();
 // Writes what ConWriteBytes has buffered.
 void FlushOutput();
 // Puts the console modes back as they were found.
