@@ -1,5 +1,6 @@
 // How text files read on POSIX: LF, CR LF and CR line ends, UTF-8 lines
-// against code page 437 bytes, the 80-character cut, SUB; and how reading
+// against code page 437 bytes, byte-order marks and UTF-16, decomposed
+// letters, the 80-character cut, SUB; and how reading
 // meets the user: output on screen before a slow read, Ctrl-C during a long
 // one, sparse files.
 #include <gtest/gtest.h>
@@ -29,6 +30,16 @@ std::string LfLines(int n)
     for (const std::string& l : LineTexts(n))
         text += l + "\n";
     return text;
+}
+
+// Text as Windows PowerShell 5 writes it with > and Out-File: UTF-16
+// little-endian with its byte-order mark.
+std::string Utf16Le(const std::u16string& text)
+{
+    std::string r = "\xFF\xFE";
+    for (const char16_t u : text)
+        r += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    return r;
 }
 
 struct RulesCase {
@@ -68,6 +79,12 @@ const RulesCase RulesCases[] = {
     {"SubInTheSkippedTailOfALongLine", std::string(100, 'x') + "\x1Atail\nmore\n", {std::string(80, 'x')}},
     {"CrDirectlyFollowedBySub", "one\r\x1Atwo\n", {"one"}},
     {"LfDirectlyFollowedBySub", "one\n\x1Atwo\n", {"one"}},
+    {"Utf8MarkSkipped", "\xEF\xBB\xBFone\r\ntwo\r\n", {"one", "two"}},
+    {"Utf16AsPowerShellWritesIt",
+     Utf16Le(u"Gr\u00FC\u00DFe aus K\u00F6ln \u20AC\r\n" + std::u16string(90, 'x') + u"\r\n\r\nend\r\n"),
+     {"Gr\u00FC\u00DFe aus K\u00F6ln ?", std::string(80, 'x'), "", "end"}},
+    {"DecomposedLettersComposed", "Cafe\u0301 A\u030Angstro\u0308m x\u0301\n",
+     {"Caf\u00E9 \u00C5ngstr\u00F6m x?"}},
 };
 
 struct RulesRun {
