@@ -181,6 +181,32 @@ TEST(LongRead, KeysTypedWhileSkippingStayWithK)
     EXPECT_EQ(s.Output(), Banner() + Paged({std::string(80, 'x'), "last"}) + Crlf);
 }
 
+// plyn's own memory at the final question after a UTF-16 file whose first
+// line is `units` x's and whose last is END.
+long Utf16MemoryAtQuestion(size_t units)
+{
+    TempDir dir;
+    dir.Write("u.txt", Utf16Le(std::u16string(units, 'x') + u"\r\nEND\r\n"));
+    RunOptions o;
+    o.workDir = dir.Path();
+    Session s({"u.txt", "yn"}, o);
+    const std::string screen = Banner() + Paged({std::string(80, 'x'), "END"});
+    if (!s.WaitFor(screen, std::chrono::seconds(20)) || !s.WaitUntilWaiting())
+        return -1;
+    const long kib = s.OwnMemoryKiB();
+    s.Type("y");
+    return s.Wait() == 1 && s.Output() == screen + Crlf ? kib : -1;
+}
+
+TEST(LongRead, Utf16LineInConstantMemory)
+{
+    const long small = Utf16MemoryAtQuestion(100);
+    const long large = Utf16MemoryAtQuestion(size_t{16} << 20);  // a line of 32 MiB
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LE(large - small, 256) << "small " << small << " KiB, 32 MiB " << large << " KiB";
+}
+
 TEST(LongRead, SparseFileHolesAreNotRead)
 {
 #if defined(PLYN_PORTABLE)
