@@ -89,7 +89,7 @@ void Put(uint32_t cp)
     S.OutEnd += EncodeUtf8(cp, S.Out + S.OutEnd);
 }
 
-// One code unit other than plain ASCII, into Out (which is empty).
+// One code unit, into Out (which is empty).
 void TakeUnit(uint32_t u)
 {
     S.OutPos = S.OutEnd = 0;
@@ -143,20 +143,36 @@ int ReadUnits()
     return err;
 }
 
+// A run of ASCII units, most of most text, up to room of them: a byte each.
+// The fields stay in locals, as a store through out could be any of them.
+uint32_t TakeAscii(uint8_t* out, uint32_t room)
+{
+    const uint8_t* const p = S.Raw + S.RawPos;
+    const uint32_t units = (S.RawEnd - S.RawPos) / 2;
+    const uint32_t n = units < room ? units : room;
+    const uint32_t low = S.BigEndian ? 1 : 0;
+    uint32_t k = 0;
+    while (k < n && p[2 * k + (1 - low)] == 0 && p[2 * k + low] < 0x80) {
+        out[k] = p[2 * k + low];
+        ++k;
+    }
+    S.RawPos += 2 * k;
+    return k;
+}
+
 int Utf16Fill(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 {
     uint32_t o = TakeOut(buf, cap);
     while (o < cap) {
+        if (S.High == 0)
+            o += TakeAscii(buf + o, cap - o);
+        if (o == cap)
+            break;
         if (S.RawEnd - S.RawPos >= 2) {
             const uint8_t* p = S.Raw + S.RawPos;
             S.RawPos += 2;
-            const uint32_t u = S.BigEndian ? static_cast<uint32_t>(p[0]) << 8 | p[1]
-                                           : static_cast<uint32_t>(p[1]) << 8 | p[0];
-            if (u < 0x80 && S.High == 0) {
-                buf[o++] = static_cast<uint8_t>(u);
-                continue;
-            }
-            TakeUnit(u);
+            TakeUnit(S.BigEndian ? static_cast<uint32_t>(p[0]) << 8 | p[1]
+                                 : static_cast<uint32_t>(p[1]) << 8 | p[0]);
         } else if (o > 0) {
             break;  // what is turned goes now, before a read that may wait
         } else if (S.RawEnded) {
