@@ -4,7 +4,8 @@
 // sizes that follow, whose bits 4 to 6 vary the calls and whose top bit
 // picks the native rules, the read sizes, the number of the read that fails
 // (0: none), then the file. Lines are checked against a plain model of the
-// rules.
+// rules; by the native rules the file may start with a byte-order mark and
+// be UTF-16.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -16,6 +17,7 @@
 #include "fuzz_check.h"
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/text_source.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,9 +27,10 @@ namespace {
 // rest of the line skipped; LF alone is ordinary.
 // Native: LF, CR LF and CR each end a line, SUB as for DOS; the first 80
 // characters of the whole line decide: all valid UTF-8, they are kept as
-// code page 437 codes ('?' for none), otherwise the first 80 bytes.
+// code page 437 codes ('?' for none, a letter and a mark joined where they
+// make one), otherwise the first 80 bytes.
 struct Model {
-    const std::string& Bytes;
+    const std::string Bytes;
     bool Native;
     size_t Pos = 0;
 
@@ -51,19 +54,63 @@ struct Model {
     static std::string Kept(const std::string& line)
     {
         const auto* p = reinterpret_cast<const uint8_t*>(line.data());
-        std::string codes;
-        for (size_t i = 0; i < line.size() && codes.size() < 80;) {
+        uint8_t codes[81];
+        uint32_t n = 0;
+        for (size_t i = 0; i < line.size();) {
             uint32_t cp = 0;
             const int k = DecodeUtf8(p + i, static_cast<uint32_t>(line.size() - i), cp);
-            if (k <= 0)
+            if (k <= 0 && n < 80)
                 return line.substr(0, 80);
+            if (k <= 0)
+                break;
             i += static_cast<size_t>(k);
-            const int code = cp < 0x80 ? static_cast<int>(cp) : Cp437HighCode(cp);
-            codes += code >= 0 ? static_cast<char>(code) : '?';
+            // Past 80 a mark may still join the 80th character; nothing else counts.
+            if (n == 80) {
+                JoinMark(cp, codes, n);
+                break;
+            }
+            n = AddCp437(cp, codes, n);
         }
-        return codes;
+        return std::string(reinterpret_cast<const char*>(codes), n);
     }
 };
+
+// The text the native rules read from a file: a UTF-8 mark dropped; UTF-16
+// after its mark as UTF-8, '?' for a lone surrogate and for an odd last
+// byte; anything else as it is.
+std::string NativeText(const std::string& file)
+{
+    if (file.rfind("\xEF\xBB\xBF", 0) == 0)
+        return file.substr(3);
+    const bool le = file.rfind("\xFF\xFE", 0) == 0;
+    if (!le && file.rfind("\xFE\xFF", 0) != 0)
+        return file;
+    std::vector<uint32_t> units;
+    for (size_t i = 2; i + 1 < file.size(); i += 2) {
+        const auto a = static_cast<uint32_t>(static_cast<uint8_t>(file[i]));
+        const auto b = static_cast<uint32_t>(static_cast<uint8_t>(file[i + 1]));
+        units.push_back(le ? a | b << 8 : a << 8 | b);
+    }
+    std::string text;
+    auto put = [&](uint32_t cp) {
+        uint8_t utf8[4];
+        text.append(reinterpret_cast<const char*>(utf8), EncodeUtf8(cp, utf8));
+    };
+    auto in = [&](size_t k, uint32_t lo, uint32_t hi) {
+        return k < units.size() && units[k] >= lo && units[k] <= hi;
+    };
+    for (size_t k = 0; k < units.size(); ++k) {
+        if (in(k, 0xD800, 0xDBFF) && in(k + 1, 0xDC00, 0xDFFF)) {
+            put(0x10000 + ((units[k] - 0xD800) << 10) + (units[k + 1] - 0xDC00));
+            ++k;
+        } else {
+            put(in(k, 0xD800, 0xDFFF) ? '?' : units[k]);
+        }
+    }
+    if (file.size() % 2 == 1)
+        put('?');
+    return text;
+}
 
 struct Setup {
     uint32_t Cap;
@@ -86,7 +133,8 @@ struct Source {
 int Fill(void* ctx, uint8_t* buf, uint32_t cap, uint32_t& got)
 {
     Source& src = *static_cast<Source*>(ctx);
-    CHECK(buf == src.Buf && cap == src.S->Cap);
+    // Through the native rules' source the raw reads fill buffers of its own.
+    CHECK(src.S->Native || (buf == src.Buf && cap == src.S->Cap));
     CHECK(!src.SawEnd);  // no read after the end was seen
     ++src.Reads;
     if (src.Reads == src.S->FailAt)
@@ -112,7 +160,7 @@ int Fill(void* ctx, uint8_t* buf, uint32_t cap, uint32_t& got)
 template <class AtEndFn, class ReadLineFn, class ReadsFn>
 void Drive(const Setup& s, AtEndFn atEnd, ReadLineFn readLine, ReadsFn reads)
 {
-    Model model{s.File, s.Native};
+    Model model{s.Native ? NativeText(s.File) : s.File, s.Native};
     // An error must come from the failing read, and only from it.
     auto failed = [&](int err) {
         const bool hit = s.FailAt != 0 && reads() >= s.FailAt;
@@ -121,7 +169,7 @@ void Drive(const Setup& s, AtEndFn atEnd, ReadLineFn readLine, ReadsFn reads)
     };
     uint32_t state = s.Calls * 2654435761u + 1;
     size_t extra = 0;
-    for (size_t step = 0; step <= s.File.size() + 2; ++step) {
+    for (size_t step = 0; step <= model.Bytes.size() + 2; ++step) {
         state = state * 1103515245u + 12345u;
         const uint32_t roll = state >> 28;
         // Mostly AtEnd then ReadLine, as the pager does; sometimes AtEnd
@@ -184,7 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<uint8_t[]> buf(new uint8_t[s.Cap]);
         Source src{&s, buf.get()};
         LineReader r;
-        ReaderStart(r, Fill, &src, buf.get(), s.Cap, s.Native ? TextRules::Native : TextRules::Dos);
+        if (s.Native)
+            StartNativeText(r, Fill, &src, buf.get(), s.Cap);
+        else
+            ReaderStart(r, Fill, &src, buf.get(), s.Cap);
         Drive(
             s, [&](bool& end) { return ReaderAtEnd(r, end); },
             [&](Text80& line) { return ReaderReadLine(r, line); }, [&] { return src.Reads; });

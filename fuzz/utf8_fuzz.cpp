@@ -1,11 +1,15 @@
 // UTF-8 to code page 437, as the command line is converted: any bytes. Each
 // step of the decoder is checked against the C library's own UTF-8 decoder.
+#include <ctype.h>
 #include <locale.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <wchar.h>
+#include <wctype.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/common/cp437.h"
@@ -77,10 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
     const uint32_t len = Utf8ToCp437(in, n, out.get());
     CHECK(len <= n);
 
-    size_t o = 0;
-    for (size_t i = 0; i < n; ++o) {
-        CHECK(o < len);
-        const uint8_t c = out[o];
+    std::vector<uint8_t> want;
+    bool afterLetter = false;  // the code before is an ASCII letter's
+    for (size_t i = 0; i < n;) {
         uint32_t cp = 0;
         const int step = DecodeUtf8(in + i, static_cast<uint32_t>(n - i), cp);
         uint32_t libcCp = 0;
@@ -88,16 +91,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
         if (step > 0) {
             // A whole character: the C library reads the same one.
             CHECK(libc == step && libcCp == cp);
-            if (cp < 0x80)
-                CHECK(c == cp);  // ASCII stays, control codes included
-            else
-                CHECK(c == (HighCode(cp) >= 128 ? HighCode(cp) : '?'));
             i += static_cast<size_t>(step);
+            // A combining mark may join the ASCII letter before it into a
+            // letter of code page 437 of the same case.
+            uint8_t joined = afterLetter ? want.back() : 0;
+            if (afterLetter && JoinMark(cp, &joined, 1)) {
+                CHECK(cp >= 0x300 && cp <= 0x36F && joined >= 128);
+                CHECK(iswalpha(Cp437Glyph(joined)) && !iswupper(Cp437Glyph(joined)) == !isupper(want.back()));
+                want.back() = joined;
+                afterLetter = false;
+                continue;
+            }
+            // ASCII stays, control codes included.
+            const int high = HighCode(cp);
+            want.push_back(static_cast<uint8_t>(cp < 0x80 ? static_cast<int>(cp) : high >= 128 ? high : '?'));
+            afterLetter = cp < 0x80 && isalpha(static_cast<int>(cp));
             continue;
         }
         // Not a character: one '?' for the longest part that could have
         // begun one (at least one byte), or for the unfinished end.
-        CHECK(c == '?');
+        want.push_back('?');
+        afterLetter = false;
         CHECK(libc <= 0);
         const size_t bad = step < 0 ? static_cast<size_t>(-step) : n - i;
         CHECK(bad >= 1 && bad <= 3 && i + bad <= n);
@@ -110,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
             CHECK(libc == 0);
         i += bad;
     }
-    CHECK(o == len);
+    CHECK(want.size() == len && std::equal(want.begin(), want.end(), out.get()));
     // Only ASCII input makes codes of 32 or below.
     size_t lowIn = 0, lowOut = 0;
     for (size_t i = 0; i < n; ++i)

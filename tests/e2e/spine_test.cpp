@@ -287,6 +287,9 @@ const GlyphCase GlyphCases[] = {
     {"NoCodePage437Code", "€", "?", "?"},
     {"TruncatedCharacter", "\xe2\x95", "?", "?"},
     {"Surrogate", "\xed\xa0\x80", "???", "???"},
+    // Decomposed letters (as macOS writes names) take their code page 437 code.
+    {"DecomposedLetters", "Cafe\u0301 A\u030Angstro\u0308m", "Café Ångström", "Caf? ?ngstr?m"},
+    {"MarkWithoutComposedLetter", "x\u0301", "x?", "x?"},
 };
 
 class Glyphs : public testing::TestWithParam<GlyphCase> {};
@@ -305,6 +308,12 @@ TEST_P(Glyphs, ArgumentToScreen)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Glyphs, testing::ValuesIn(GlyphCases),
                          [](const testing::TestParamInfo<GlyphCase>& p) { return p.param.name; });
+
+TEST(DecomposedKeyList, AcceptsTheComposedKey)
+{
+    const Result r = RunIn("", {"\"Q\"", "xe\u0301"}, "\u00E9", {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(r.exitCode, 2);
+}
 
 TEST(Locale, OnlyAnotherNamedCharacterSetTurnsUtf8Off)
 {

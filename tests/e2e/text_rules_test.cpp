@@ -1,5 +1,6 @@
 // How text files read on POSIX: LF, CR LF and CR line ends, UTF-8 lines
-// against code page 437 bytes, the 80-character cut, SUB; and how reading
+// against code page 437 bytes, byte-order marks and UTF-16, decomposed
+// letters, the 80-character cut, SUB; and how reading
 // meets the user: output on screen before a slow read, Ctrl-C during a long
 // one, sparse files.
 #include <gtest/gtest.h>
@@ -29,6 +30,16 @@ std::string LfLines(int n)
     for (const std::string& l : LineTexts(n))
         text += l + "\n";
     return text;
+}
+
+// Text as Windows PowerShell 5 writes it with > and Out-File: UTF-16
+// little-endian with its byte-order mark.
+std::string Utf16Le(const std::u16string& text)
+{
+    std::string r = "\xFF\xFE";
+    for (const char16_t u : text)
+        r += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    return r;
 }
 
 struct RulesCase {
@@ -68,6 +79,12 @@ const RulesCase RulesCases[] = {
     {"SubInTheSkippedTailOfALongLine", std::string(100, 'x') + "\x1Atail\nmore\n", {std::string(80, 'x')}},
     {"CrDirectlyFollowedBySub", "one\r\x1Atwo\n", {"one"}},
     {"LfDirectlyFollowedBySub", "one\n\x1Atwo\n", {"one"}},
+    {"Utf8MarkSkipped", "\xEF\xBB\xBFone\r\ntwo\r\n", {"one", "two"}},
+    {"Utf16AsPowerShellWritesIt",
+     Utf16Le(u"Gr\u00FC\u00DFe aus K\u00F6ln \u20AC\r\n" + std::u16string(90, 'x') + u"\r\n\r\nend\r\n"),
+     {"Gr\u00FC\u00DFe aus K\u00F6ln ?", std::string(80, 'x'), "", "end"}},
+    {"DecomposedLettersComposed", "Cafe\u0301 A\u030Angstro\u0308m x\u0301\n",
+     {"Caf\u00E9 \u00C5ngstr\u00F6m x?"}},
 };
 
 struct RulesRun {
@@ -162,6 +179,32 @@ TEST(LongRead, KeysTypedWhileSkippingStayWithK)
     s.Type("n");
     EXPECT_EQ(s.Wait(), 2);
     EXPECT_EQ(s.Output(), Banner() + Paged({std::string(80, 'x'), "last"}) + Crlf);
+}
+
+// plyn's own memory at the final question after a UTF-16 file whose first
+// line is `units` x's and whose last is END.
+long Utf16MemoryAtQuestion(size_t units)
+{
+    TempDir dir;
+    dir.Write("u.txt", Utf16Le(std::u16string(units, 'x') + u"\r\nEND\r\n"));
+    RunOptions o;
+    o.workDir = dir.Path();
+    Session s({"u.txt", "yn"}, o);
+    const std::string screen = Banner() + Paged({std::string(80, 'x'), "END"});
+    if (!s.WaitFor(screen, std::chrono::seconds(20)) || !s.WaitUntilWaiting())
+        return -1;
+    const long kib = s.OwnMemoryKiB();
+    s.Type("y");
+    return s.Wait() == 1 && s.Output() == screen + Crlf ? kib : -1;
+}
+
+TEST(LongRead, Utf16LineInConstantMemory)
+{
+    const long small = Utf16MemoryAtQuestion(100);
+    const long large = Utf16MemoryAtQuestion(size_t{16} << 20);  // a line of 32 MiB
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LE(large - small, 256) << "small " << small << " KiB, 32 MiB " << large << " KiB";
 }
 
 TEST(LongRead, SparseFileHolesAreNotRead)

@@ -8,6 +8,7 @@
 
 #include "platform/common/command_words.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/text_source.h"
 #include "platform/platform.h"
 
 namespace fake {
@@ -357,8 +358,10 @@ int OpenText(const Text80& name)
         S.FilePos = 0;
         S.Reads = 0;
         S.Buffer.assign(S.BufferSize, 0);
-        ReaderStart(S.Reader, fake::FillFromFile, nullptr, S.Buffer.data(), S.BufferSize,
-                    S.NativeText ? TextRules::Native : TextRules::Dos);
+        if (S.NativeText)
+            StartNativeText(S.Reader, fake::FillFromFile, nullptr, S.Buffer.data(), S.BufferSize);
+        else
+            ReaderStart(S.Reader, fake::FillFromFile, nullptr, S.Buffer.data(), S.BufferSize);
     }
     fake::Record(EventKind::Open, static_cast<uint32_t>(result),
                  std::string_view(reinterpret_cast<const char*>(name.Ch), name.Len));

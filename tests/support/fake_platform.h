@@ -66,8 +66,8 @@ void SetFile(std::string_view name, std::string_view bytes);
 void SetReadSizes(std::vector<uint32_t> sizes);
 // The line reader's buffer size, 1 to 65536 (default 4096).
 void SetBufferSize(uint32_t bytes);
-// The native text rules (LF, CR LF and CR end lines; UTF-8 decoded) in
-// place of the DOS ones, the default.
+// The native text rules (LF, CR LF and CR end lines; UTF-8 decoded; a
+// byte-order mark heeded) in place of the DOS ones, the default.
 void SetNativeText(bool native);
 // Failures: OpenText returns err; the nth raw read (counted from 1 since
 // OpenText) fails; CloseText returns err. 0 turns one off.

@@ -123,6 +123,8 @@ def front_cases():
         # Characters outside code page 437 and unpaired surrogates become '?'.
         Case("unicode_in_display", ' "Grüße \u20ac \ud800 ☺?" yn', 2,
              BANNER + ["Grüße ? ? ??"], (4, 0), [("wait", "Gr"), ("key", "n")]),
+        Case("decomposed_in_display", ' "Cafe\u0301 x\u0301?" yn', 2,
+             BANNER + ["Café x??"], (4, 0), [("wait", "Caf"), ("key", "n")]),
         Case("long_command_line", ' "Go?" ' + "x" * 32000 + " yn", 1, BANNER + ["Go?"], (4, 0),
              go_then([("key", "y")])),
         # Text reaches the console, and keys come from it, whatever the
@@ -235,6 +237,15 @@ def pager_cases():
              files={"box.txt": b"\xc9\xcd\xbb \x01 \x1b \x09\x7f \x84"}),
         Case("utf8_line", " utf8.txt y", 1, BANNER + ["", "Grüße aus Köln"], (5, 0),
              [("wait", "Gr"), ("key", "y")], files={"utf8.txt": "Grüße aus Köln".encode()}),
+        # A UTF-8 mark is dropped; UTF-16 with its mark, as PowerShell 5's
+        # > and Out-File write it, is decoded; decomposed letters compose.
+        Case("utf8_mark", " mark.txt y", 1, BANNER + ["", "Grüße"], (5, 0),
+             [("wait", "Gr"), ("key", "y")], files={"mark.txt": "\ufeffGrüße".encode()}),
+        Case("utf16_as_powershell_writes", " ps.txt y", 1,
+             BANNER + ["", "Grüße aus Köln ?", "Café"], (6, 0),
+             [("wait", "Caf"), ("key", "y")],
+             files={"ps.txt": "\ufeffGrüße aus Köln \u20ac\r\nCafe\u0301\r\n"
+                    .encode("utf-16-le")}),
         # Esc at a pause, with a character or (as wine gives it) without,
         # is a key: paging goes on.
         Case("esc_at_pause", " l25.txt y", 1, *scrolled(paged(25)),

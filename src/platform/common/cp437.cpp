@@ -37,6 +37,24 @@ const uint16_t Glyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The letters of code page 437 that Unicode decomposes, each into an ASCII
+// letter and one combining mark, U+0300 plus Mark.
+struct Composed {
+    uint8_t Letter;
+    uint8_t Mark;
+    uint8_t Code;
+};
+
+const Composed Compositions[] = {
+    {'C', 0x27, 128}, {'u', 0x08, 129}, {'e', 0x01, 130}, {'a', 0x02, 131}, {'a', 0x08, 132},
+    {'a', 0x00, 133}, {'a', 0x0A, 134}, {'c', 0x27, 135}, {'e', 0x02, 136}, {'e', 0x08, 137},
+    {'e', 0x00, 138}, {'i', 0x08, 139}, {'i', 0x02, 140}, {'i', 0x00, 141}, {'A', 0x08, 142},
+    {'A', 0x0A, 143}, {'E', 0x01, 144}, {'o', 0x02, 147}, {'o', 0x08, 148}, {'o', 0x00, 149},
+    {'u', 0x02, 150}, {'u', 0x00, 151}, {'y', 0x08, 152}, {'O', 0x08, 153}, {'U', 0x08, 154},
+    {'a', 0x01, 160}, {'i', 0x01, 161}, {'o', 0x01, 162}, {'u', 0x01, 163}, {'n', 0x03, 164},
+    {'N', 0x03, 165},
+};
+
 } // namespace
 
 uint32_t Cp437Glyph(uint8_t c)
@@ -52,6 +70,27 @@ int Cp437HighCode(uint32_t cp)
         if (Glyphs[c] == cp)
             return c;
     return -1;
+}
+
+uint8_t Cp437Code(uint32_t cp)
+{
+    if (cp < 0x80)
+        return static_cast<uint8_t>(cp);
+    const int code = Cp437HighCode(cp);
+    return code > 0 ? static_cast<uint8_t>(code) : '?';
+}
+
+bool JoinMark(uint32_t cp, uint8_t* out, uint32_t n)
+{
+    if (cp < 0x300 || cp > 0x36F || n == 0)
+        return false;
+    for (const Composed& c : Compositions) {
+        if (c.Letter == out[n - 1] && c.Mark == cp - 0x300) {
+            out[n - 1] = c.Code;
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t EncodeUtf8(uint32_t cp, uint8_t* out)
@@ -133,12 +172,7 @@ uint32_t Utf8ToCp437(const uint8_t* in, uint32_t n, uint8_t* out)
             continue;
         }
         i += static_cast<uint32_t>(len);
-        if (cp < 0x80) {
-            out[o++] = static_cast<uint8_t>(cp);
-        } else {
-            const int code = Cp437HighCode(cp);
-            out[o++] = code > 0 ? static_cast<uint8_t>(code) : '?';
-        }
+        o = AddCp437(cp, out, o);
     }
     return o;
 }

@@ -12,13 +12,16 @@ constexpr uint32_t KeptChars = sizeof(Text80::Ch);
 constexpr uint32_t GatherBytes = KeptChars * 4;
 
 // The kept part of a line from its first n bytes: up to 80 characters when
-// they are valid UTF-8, each its code page 437 code or '?'; otherwise up to
-// 80 bytes as they are. Only the characters kept decide.
+// they are valid UTF-8, each its code page 437 code or '?' (a letter and a
+// combining mark that code page 437 has as one letter are one character);
+// otherwise up to 80 bytes as they are. Only the characters kept decide.
 void KeepLine(const uint8_t* p, uint32_t n, Text80& line)
 {
     uint32_t len = n < KeptChars ? n : KeptChars;
+    // The byte after the 80th too: a mark there joins the 80th character.
+    const uint32_t look = n > KeptChars ? KeptChars + 1 : n;
     uint8_t high = 0;
-    for (uint32_t i = 0; i < len; ++i)
+    for (uint32_t i = 0; i < look; ++i)
         high |= p[i];
     if (high < 0x80) {  // plain ASCII: characters and bytes agree
         __builtin_memcpy(line.Ch, p, len);
@@ -26,24 +29,24 @@ void KeepLine(const uint8_t* p, uint32_t n, Text80& line)
         return;
     }
     len = 0;
-    for (uint32_t i = 0; i < n && len < KeptChars;) {
-        uint32_t cp = 0;
+    uint32_t i = 0;
+    uint32_t cp = 0;
+    while (i < n && len < KeptChars) {
         // Within 320 bytes a character that starts among the first 80 is
-        // whole; one cut short ends at the line's end, and is invalid.
+        // whole, and so is a mark after an 80th that is a letter; one cut
+        // short ends at the line's end, and is invalid.
         const int k = DecodeUtf8(p + i, n - i, cp);
         if (k <= 0) {
             len = n < KeptChars ? n : KeptChars;
             __builtin_memcpy(line.Ch, p, len);
-            break;
+            line.Len = static_cast<uint8_t>(len);
+            return;
         }
         i += static_cast<uint32_t>(k);
-        if (cp < 0x80) {
-            line.Ch[len++] = static_cast<uint8_t>(cp);
-        } else {
-            const int code = Cp437HighCode(cp);
-            line.Ch[len++] = code > 0 ? static_cast<uint8_t>(code) : '?';
-        }
+        len = AddCp437(cp, line.Ch, len);
     }
+    if (i < n && DecodeUtf8(p + i, n - i, cp) > 0)
+        JoinMark(cp, line.Ch, len);
     line.Len = static_cast<uint8_t>(len);
 }
 

@@ -8,6 +8,7 @@
 #include "front/run_state.h"
 #include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/text_source.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/common/cp437.h"
@@ -129,7 +130,7 @@ int OpenText(const Text80& name)
     }
     Fd = fd;
     StartHoles();
-    ReaderStart(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer, TextRules::Native);
+    StartNativeText(Reader, FillFromFd, nullptr, Buffer, sizeof Buffer);
     return 0;
 }
 

@@ -35,22 +35,19 @@ void KeepFirstWord(const wchar_t* tail, uint32_t units)
     TypedFirstWord[n] = 0;
 }
 
-// As for arguments on POSIX: ASCII stays, a character with a code of 128 to
-// 255 takes it, anything else (an unpaired surrogate, a character outside
-// the set, a glyph of a control code) becomes one '?'.
+// As for arguments on POSIX: each character added as AddCp437 adds it (a
+// letter and a combining mark may join into one code), an unpaired
+// surrogate as one '?'.
 uint32_t Utf16ToCp437(const wchar_t* in, uint32_t n, uint8_t* out, uint32_t cap)
 {
     uint32_t o = 0;
     for (uint32_t i = 0; i < n && o < cap; ++i) {
-        const uint32_t u = in[i];
-        if (u < 128) {
-            out[o++] = static_cast<uint8_t>(u);
-            continue;
-        }
+        uint32_t u = in[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
-            ++i;  // a pair: a character beyond U+FFFF, none of which has a code
-        const int code = (u >= 0xD800 && u <= 0xDFFF) ? -1 : Cp437HighCode(u);
-        out[o++] = code < 0 ? '?' : static_cast<uint8_t>(code);
+            u = 0x10000 + ((u - 0xD800) << 10) + (in[++i] - 0xDC00u);
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            u = '?';
+        o = AddCp437(u, out, o);
     }
     return o;
 }

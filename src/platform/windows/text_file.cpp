@@ -4,6 +4,7 @@
 #include "platform/common/cp437.h"
 #include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/text_source.h"
 #include "platform/platform.h"
 #include "platform/windows/windows_start.h"
 
@@ -75,7 +76,7 @@ int OpenText(const Text80& name)
         return IoReadFailed;
     }
     File = h;
-    ReaderStart(Reader, FillFromFile, nullptr, Buffer, sizeof Buffer, TextRules::Native);
+    StartNativeText(Reader, FillFromFile, nullptr, Buffer, sizeof Buffer);
     return 0;
 }
 
