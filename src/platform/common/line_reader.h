@@ -38,6 +38,9 @@ struct LineReader {
     // True while the rest of a line is being skipped: a fill may then pass
     // over bytes that are neither CR, LF nor SUB (the zeros of a hole).
     bool Skipping;
+    // Set by the native rules: the line just read is printable ASCII (32 to
+    // 126) throughout, so its codes need no rendering.
+    bool Plain;
     const TextRules* Rules;
 };
 

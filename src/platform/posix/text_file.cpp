@@ -20,7 +20,7 @@ namespace {
 int Fd = -1;
 bool Waits;  // a pipe, FIFO or device: a read may wait for a writer
 LineReader Reader;
-alignas(64) uint8_t Buffer[1 << 16];
+alignas(64) uint8_t Buffer[1 << 17];
 
 // Until the file has bytes or has ended. The terminal is raw, so Ctrl-C is
 // only a byte: watch the keys too, or a writer that never comes would hold
@@ -142,7 +142,9 @@ int ReadLine80(Text80& buffer)
 {
     if (Fd < 0)
         return IoNotOpen;
-    return ReadNativeLine(Reader, buffer);
+    const int err = ReadNativeLine(Reader, buffer);
+    Console.PlainLine = Reader.Plain ? &buffer : nullptr;
+    return err;
 }
 
 int AtEnd(bool& atEnd)
