@@ -5,6 +5,7 @@
 // rest of the line is skipped.
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/per_line.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int ReadAnyLine(LineReader& r, Text80& line)
 
 } // namespace
 
-int ReadNativeLine(LineReader& r, Text80& line)
+PLYN_PER_LINE int ReadNativeLine(LineReader& r, Text80& line)
 {
 #if defined(PLYN_VECTOR_SCAN)
     r.Plain = ReadShortLine(r, line);
@@ -138,5 +139,6 @@ int ReadNativeLine(LineReader& r, Text80& line)
 #endif
     return ReadAnyLine(r, line);
 }
+PLYN_PER_LINE_END
 
 const TextRules TextRules::Native{ReadNativeLine};

@@ -13,6 +13,7 @@
 
 #include "front/run_state.h"
 #include "platform/common/line_scan.h"
+#include "platform/common/per_line.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/posix/keys.h"
@@ -410,7 +411,7 @@ __attribute__((noinline)) void WriteRendered(const uint8_t* p, uint32_t n)
 
 } // namespace
 
-void ConWriteBytes(const uint8_t* p, uint32_t n)
+PLYN_PER_LINE void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
     if (n == 2 && p[0] == 13 && p[1] == 10 && AppendRowEnd())
         return;
@@ -420,6 +421,7 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
         return;
     WriteRendered(p, n);
 }
+PLYN_PER_LINE_END
 
 void SetBreakCheck(bool on)
 {

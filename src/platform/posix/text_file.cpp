@@ -7,6 +7,7 @@
 
 #include "front/run_state.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/per_line.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/common/cp437.h"
@@ -138,7 +139,7 @@ int OpenText(const Text80& name)
     return 0;
 }
 
-int ReadLine80(Text80& buffer)
+PLYN_PER_LINE int ReadLine80(Text80& buffer)
 {
     if (Fd < 0)
         return IoNotOpen;
@@ -146,13 +147,15 @@ int ReadLine80(Text80& buffer)
     Console.PlainLine = Reader.Plain ? &buffer : nullptr;
     return err;
 }
+PLYN_PER_LINE_END
 
-int AtEnd(bool& atEnd)
+PLYN_PER_LINE int AtEnd(bool& atEnd)
 {
     if (Fd < 0)
         return IoNotOpen;
     return ReaderAtEnd(Reader, atEnd);
 }
+PLYN_PER_LINE_END
 
 int CloseText()
 {
