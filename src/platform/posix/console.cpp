@@ -262,9 +262,9 @@ inline bool AppendRowEnd()
 }
 
 // A line of the file that its reader found printable ASCII throughout goes
-// into the buffer unrendered: its whole record of 80 codes is copied at
-// once and the length moved by its own. False when p is not that line's
-// codes or the room is short.
+// into the buffer unrendered: copied from its record of 80 codes in whole
+// lanes, as many as hold it, and the length moved by its own. False when p
+// is not that line's codes or the room is short.
 inline bool AppendPlainLine(const Text80* line, const uint8_t* p, uint32_t n)
 {
     // Compared as numbers: the copy reads the record, whatever p points into.
@@ -274,11 +274,13 @@ inline bool AppendPlainLine(const Text80* line, const uint8_t* p, uint32_t n)
     if (Console.TextIsTty)
         TrackColumn(p, n);
 #if defined(PLYN_VECTOR_SCAN)
-    // Lane by lane: a compiler's own copy of 80 bytes may take a slow string
-    // instruction.
+    // Lane by lane, not as a copy of n bytes, which a compiler may make a
+    // call or a slow string instruction.
     for (uint32_t i = 0; i < sizeof line->Ch; i += 16) {
         const Lanes v = LoadLanes(line->Ch + i);
         __builtin_memcpy(OutBuf + OutLen + i, &v, sizeof v);
+        if (i + 16 >= n)
+            break;
     }
 #else
     __builtin_memcpy(OutBuf + OutLen, line->Ch, sizeof line->Ch);
