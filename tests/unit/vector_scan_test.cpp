@@ -145,17 +145,18 @@ TEST(VectorScan, PlainMarkMatchesThePlainRule)
                 bool end = false;
                 ASSERT_EQ(ReaderAtEnd(r, end), 0);
                 Text80 line;
-                ASSERT_EQ(ReadNativeLine(r, line), 0);
+                bool plain = false;
+                ASSERT_EQ(ReadNativeLine(r, line, plain), 0);
                 bool printable = true;
                 for (uint32_t i = 0; i < line.Len; ++i)
                     printable = printable && line.Ch[i] >= 32 && line.Ch[i] < 127;
-                if (r.Plain) {
+                if (plain) {
                     ASSERT_TRUE(printable) << "code " << code << " at " << at << " of " << len;
                 }
 #if defined(PLYN_VECTOR_SCAN)
                 // The usual line is found plain, or the mark would save nothing.
                 if (at == len && len <= 80) {
-                    ASSERT_TRUE(r.Plain) << "printable line of " << len;
+                    ASSERT_TRUE(plain) << "printable line of " << len;
                 }
 #endif
             }

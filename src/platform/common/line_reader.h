@@ -38,9 +38,6 @@ struct LineReader {
     // True while the rest of a line is being skipped: a fill may then pass
     // over bytes that are neither CR, LF nor SUB (the zeros of a hole).
     bool Skipping;
-    // Set by the native rules: the line just read is printable ASCII (32 to
-    // 126) throughout, so its codes need no rendering.
-    bool Plain;
     const TextRules* Rules;
 };
 
@@ -56,8 +53,10 @@ int ReaderAtEnd(LineReader& r, bool& atEnd);
 int ReaderReadLine(LineReader& r, Text80& line);
 
 // ReaderReadLine by the native rules, for a platform that reads no other:
-// called directly, the usual line is read without a call.
-int ReadNativeLine(LineReader& r, Text80& line);
+// called directly, the usual line is read without a call. plain is set when
+// the line read is printable ASCII (32 to 126) throughout, so that its codes
+// need no rendering (some such lines, the longer ones, are left unmarked).
+int ReadNativeLine(LineReader& r, Text80& line, bool& plain);
 
 // Makes at least one byte available unless the file has ended. Returns 0 or
 // the error number of a failed read.

@@ -128,17 +128,27 @@ int ReadAnyLine(LineReader& r, Text80& line)
 
 } // namespace
 
-PLYN_PER_LINE int ReadNativeLine(LineReader& r, Text80& line)
+PLYN_PER_LINE int ReadNativeLine(LineReader& r, Text80& line, bool& plain)
 {
 #if defined(PLYN_VECTOR_SCAN)
-    r.Plain = ReadShortLine(r, line);
-    if (r.Plain)
+    plain = ReadShortLine(r, line);
+    if (plain)
         return 0;
 #else
-    r.Plain = false;
+    plain = false;
 #endif
     return ReadAnyLine(r, line);
 }
 PLYN_PER_LINE_END
 
-const TextRules TextRules::Native{ReadNativeLine};
+namespace {
+
+int ReadLineByNativeRules(LineReader& r, Text80& line)
+{
+    bool plain = false;
+    return ReadNativeLine(r, line, plain);
+}
+
+} // namespace
+
+const TextRules TextRules::Native{ReadLineByNativeRules};

@@ -143,8 +143,9 @@ PLYN_PER_LINE int ReadLine80(Text80& buffer)
 {
     if (Fd < 0)
         return IoNotOpen;
-    const int err = ReadNativeLine(Reader, buffer);
-    Console.PlainLine = Reader.Plain ? &buffer : nullptr;
+    bool plain = false;
+    const int err = ReadNativeLine(Reader, buffer, plain);
+    Console.PlainLine = plain ? &buffer : nullptr;
     return err;
 }
 PLYN_PER_LINE_END
