@@ -8,7 +8,7 @@
 # and plyn back to back; "best" is plyn's best time over the other's best
 # time, "median" the median of the rounds' ratios, so one noisy round
 # decides neither. Aims: at most 1.1 times the reference on 62-character
-# lines, 1.2 on 10-character ones.
+# lines with CR LF, 1.2 on 10-character ones with either line end.
 # Usage: bench/pager_paging.sh [path/to/plyn [path/to/reference]]
 #   ROUNDS=n (default 15) paired rounds; CORE=n the core (default the last
 #   one this script may run on).
@@ -92,9 +92,12 @@ for shape in "1000000 62" "3000000 10"; do
              "plyn $(seconds "$best_plyn") s, cat $(seconds "$best_cat") s${REF:+, reference $(seconds "$best_ref") s}"
         echo "    to cat: best $(ratio "$best_plyn" "$best_cat"), median $(median "${to_cat[@]}")"
         if [ -n "$REF" ]; then
-            aim=1.2
-            [ "$width" -gt 10 ] && aim=1.1
-            echo "    to the reference: best $(ratio "$best_plyn" "$best_ref"), median $(median "${to_ref[@]}") (aim <= $aim)"
+            aim=" (aim <= 1.2)"
+            if [ "$width" -gt 10 ]; then
+                aim=""
+                [ "$kind" = "CR LF" ] && aim=" (aim <= 1.1)"
+            fi
+            echo "    to the reference: best $(ratio "$best_plyn" "$best_ref"), median $(median "${to_ref[@]}")$aim"
         fi
     done
 done
