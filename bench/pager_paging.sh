@@ -1,54 +1,103 @@
 #!/bin/bash
-# Paging: a 1,000,000-line file paged to its end with one key per page from
-# a pipe, no terminal, output to /dev/null, against `cat file >/dev/null`;
-# once with CR LF line ends and once with LF. Each round times cat and plyn
-# back to back; the ratio shown is the median of the rounds' ratios, so one
-# noisy round does not decide. Aim: at most 3 times.
-# Usage: bench/pager_paging.sh [path/to/plyn]   (ROUNDS=n, default 9)
+# Paging: a file paged to its end with one key per page from a pipe, no
+# terminal, output to /dev/null, against `cat file >/dev/null` and, when its
+# path is given, against a reference pager (a minimal C program that writes
+# the same bytes). Two files, each with CR LF and with LF line ends:
+# 1,000,000 lines of 62 characters and 3,000,000 lines of 10.
+# Everything runs pinned to one core. Each round times cat, the reference
+# and plyn back to back; "best" is plyn's best time over the other's best
+# time, "median" the median of the rounds' ratios, so one noisy round
+# decides neither. Aims: at most 1.1 times the reference on 62-character
+# lines with CR LF, 1.2 on 10-character ones with either line end.
+# Usage: bench/pager_paging.sh [path/to/plyn [path/to/reference]]
+#   ROUNDS=n (default 15) paired rounds; CORE=n the core (default the last
+#   one this script may run on).
+if [ -z "${PLYN_BENCH_PINNED:-}" ] && command -v taskset >/dev/null; then
+    core=${CORE:-$(taskset -cp $$ | sed 's/.*[,:-] *//')}
+    PLYN_BENCH_PINNED=$core exec taskset -c "$core" "$0" "$@"
+fi
 . "$(dirname "$0")/pager_common.sh"
-ROUNDS=${ROUNDS:-9}
+ROUNDS=${ROUNDS:-15}
+REF=""
+if [ $# -ge 2 ]; then
+    REF=$(realpath "$2")
+    [ -x "$REF" ] || { echo "no reference pager at $REF" >&2; exit 2; }
+fi
+echo "pinned to core ${PLYN_BENCH_PINNED:-none (no taskset)}, $ROUNDS paired rounds"
 
-# Lines of 0 to 79 characters, 40 on average, ended by $1.
-make_file() {
-    awk -v end="$1" 'BEGIN { for (i = 1; i <= 1000000; i++) { n = (i * 37) % 80; s = sprintf("%07d ", i);
-        while (length(s) < n) s = s "text of line ";
-        printf "%s%s", substr(s, 1, n), end } }'
-}
+FILE=$SCRATCH/lines.txt
 KEYS=$SCRATCH/keys
-pages=$(( (1000000 + 23) / 24 ))
-head -c "$pages" /dev/zero | tr '\0' ' ' >"$KEYS"
-printf y >>"$KEYS"
 
-# Nanoseconds the command takes.
+# $1 lines of $2 characters, ended by $3.
+make_file() {
+    awk -v lines="$1" -v width="$2" -v end="$3" 'BEGIN {
+        pad = "text of line text of line text of line text of line text of line text of line"
+        for (i = 1; i <= lines; i++) printf "%s%s", substr(sprintf("%07d %s", i, pad), 1, width), end }'
+}
+
+# One key a pause, then y for the final question.
+make_keys() {
+    head -c "$(( ($1 + 23) / 24 - 1 ))" /dev/zero | tr '\0' ' ' >"$KEYS"
+    printf y >>"$KEYS"
+}
+
+# Nanoseconds the command takes; no process is started to read the clock.
 ns() {
-    local start end
-    start=$(date +%s%N)
+    local start=${EPOCHREALTIME/./}
     "$@"
-    end=$(date +%s%N)
-    echo $((end - start))
+    local end=${EPOCHREALTIME/./}
+    echo $(( (end - start) * 1000 ))
 }
 
 # The keys come through a real pipe, as from a script. Without a terminal
 # plyn peeks at them with tee(2) a block at a time and takes from the pipe
 # only the keys it uses, so each pause costs a couple of system calls.
-run_plyn() { cat "$KEYS" | expect_exit 1 setsid -w "$PLYN" "$1" yn >/dev/null; }
-run_cat() { cat "$1" >/dev/null; }
+run_plyn() { cat "$KEYS" | expect_exit 1 setsid -w "$PLYN" "$FILE" yn >/dev/null; }
+run_ref() { cat "$KEYS" | expect_exit 1 setsid -w "$REF" "$FILE" >/dev/null; }
+run_cat() { cat "$FILE" >/dev/null; }
 
-for kind in "CR LF" LF; do
-    FILE=$SCRATCH/million.txt
-    if [ "$kind" = LF ]; then make_file '\n' >"$FILE"; else make_file '\r\n' >"$FILE"; fi
-    run_plyn "$FILE"  # warm: the page cache holds the file for both
-    ratios=() best_plyn="" best_cat=""
-    for _ in $(seq "$ROUNDS"); do
-        t_cat=$(ns run_cat "$FILE")
-        t_plyn=$(ns run_plyn "$FILE")
-        ratios+=("$(ratio "$t_plyn" "$t_cat")")
-        if [ -z "$best_cat" ] || [ "$t_cat" -lt "$best_cat" ]; then best_cat=$t_cat; fi
-        if [ -z "$best_plyn" ] || [ "$t_plyn" -lt "$best_plyn" ]; then best_plyn=$t_plyn; fi
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }'
+}
+
+seconds() {
+    awk -v n="$1" 'BEGIN { printf "%.4f", n / 1e9 }'
+}
+
+for shape in "1000000 62" "3000000 10"; do
+    read -r lines width <<<"$shape"
+    make_keys "$lines"
+    for kind in "CR LF" LF; do
+        if [ "$kind" = LF ]; then make_file "$lines" "$width" '\n' >"$FILE"; else make_file "$lines" "$width" '\r\n' >"$FILE"; fi
+        if [ -n "$REF" ]; then
+            # The same bytes, or the comparison means nothing.
+            [ "$(run_plyn | md5sum)" = "$(run_ref | md5sum)" ] ||
+                { echo "plyn and the reference differ on $width-character $kind lines" >&2; exit 1; }
+        fi
+        run_plyn  # warm: the page cache holds the file for all
+        to_cat=() to_ref=() best_plyn="" best_cat="" best_ref=""
+        for _ in $(seq "$ROUNDS"); do
+            t_cat=$(ns run_cat)
+            t_plyn=$(ns run_plyn)
+            to_cat+=("$(ratio "$t_plyn" "$t_cat")")
+            if [ -z "$best_cat" ] || [ "$t_cat" -lt "$best_cat" ]; then best_cat=$t_cat; fi
+            if [ -z "$best_plyn" ] || [ "$t_plyn" -lt "$best_plyn" ]; then best_plyn=$t_plyn; fi
+            if [ -n "$REF" ]; then
+                t_ref=$(ns run_ref)
+                to_ref+=("$(ratio "$t_plyn" "$t_ref")")
+                if [ -z "$best_ref" ] || [ "$t_ref" -lt "$best_ref" ]; then best_ref=$t_ref; fi
+            fi
+        done
+        echo "page $lines lines of $width characters, $kind ($(stat -c %s "$FILE") bytes):" \
+             "plyn $(seconds "$best_plyn") s, cat $(seconds "$best_cat") s${REF:+, reference $(seconds "$best_ref") s}"
+        echo "    to cat: best $(ratio "$best_plyn" "$best_cat"), median $(median "${to_cat[@]}")"
+        if [ -n "$REF" ]; then
+            aim=" (aim <= 1.2)"
+            if [ "$width" -gt 10 ]; then
+                aim=""
+                [ "$kind" = "CR LF" ] && aim=" (aim <= 1.1)"
+            fi
+            echo "    to the reference: best $(ratio "$best_plyn" "$best_ref"), median $(median "${to_ref[@]}")$aim"
+        fi
     done
-    median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }')
-    echo "page 1,000,000 $kind lines ($(stat -c %s "$FILE") bytes, $((pages - 1)) pauses):" \
-         "best plyn $(awk -v n="$best_plyn" 'BEGIN { printf "%.4f", n / 1e9 }') s," \
-         "best cat $(awk -v n="$best_cat" 'BEGIN { printf "%.4f", n / 1e9 }') s," \
-         "median ratio of $ROUNDS rounds $median (aim <= 3)"
 done

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,65 @@ TEST(VectorScan, LineStopMatchesThePlainRule)
                     ASSERT_EQ(FindLineStop(p.data(), len), PlainLineStop(p))
                         << int{stop} << " at " << at << " of " << len << " in " << int{fill};
                 }
+            }
+        }
+    }
+}
+
+// The bytes of one line read by the native rules from memory, all at once.
+struct MemoryFile {
+    std::vector<uint8_t> Bytes;
+    bool Given = false;
+};
+
+int FillFromMemory(void* ctx, uint8_t* buf, uint32_t cap, uint32_t& got)
+{
+    auto& f = *static_cast<MemoryFile*>(ctx);
+    got = 0;
+    if (!f.Given && f.Bytes.size() <= cap) {
+        std::copy(f.Bytes.begin(), f.Bytes.end(), buf);
+        got = static_cast<uint32_t>(f.Bytes.size());
+    }
+    f.Given = true;
+    return 0;
+}
+
+TEST(VectorScan, PlainMarkMatchesThePlainRule)
+{
+    // A line marked plain is written without rendering, so every code kept
+    // must pass as it is; DEL, which passes the stop scan, must not.
+    for (uint32_t len = 0; len <= 81; ++len) {
+        for (uint32_t at = 0; at <= len; ++at) {
+            for (int code = 0; code < 256; ++code) {
+                if (at == len && code != 0)
+                    break;  // once with no code changed
+                MemoryFile f;
+                f.Bytes = Plain(len);
+                if (at < len)
+                    f.Bytes[at] = static_cast<uint8_t>(code);
+                f.Bytes.insert(f.Bytes.end(), {13, 10});
+                f.Bytes.resize(f.Bytes.size() + 100, 'x');  // the next line, buffered
+                std::vector<uint8_t> buf(1024);
+                LineReader r{};
+                ReaderStart(r, FillFromMemory, &f, buf.data(), static_cast<uint32_t>(buf.size()),
+                            TextRules::Native);
+                bool end = false;
+                ASSERT_EQ(ReaderAtEnd(r, end), 0);
+                Text80 line;
+                bool plain = false;
+                ASSERT_EQ(ReadNativeLine(r, line, plain), 0);
+                bool printable = true;
+                for (uint32_t i = 0; i < line.Len; ++i)
+                    printable = printable && line.Ch[i] >= 32 && line.Ch[i] < 127;
+                if (plain) {
+                    ASSERT_TRUE(printable) << "code " << code << " at " << at << " of " << len;
+                }
+#if defined(PLYN_VECTOR_SCAN)
+                // The usual line is found plain, or the mark would save nothing.
+                if (at == len && len <= 80) {
+                    ASSERT_TRUE(plain) << "printable line of " << len;
+                }
+#endif
             }
         }
     }

@@ -1,4 +1,5 @@
 // Console helpers shared by every platform.
+#include "platform/common/per_line.h"
 #include "platform/platform.h"
 
 void ConWrite(const char* zstr)
@@ -9,8 +10,9 @@ void ConWrite(const char* zstr)
     ConWriteBytes(reinterpret_cast<const uint8_t*>(zstr), n);
 }
 
-void ConWriteLn()
+PLYN_PER_LINE void ConWriteLn()
 {
     static const uint8_t crlf[2] = {13, 10};
     ConWriteBytes(crlf, 2);
 }
+PLYN_PER_LINE_END

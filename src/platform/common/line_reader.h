@@ -53,8 +53,10 @@ int ReaderAtEnd(LineReader& r, bool& atEnd);
 int ReaderReadLine(LineReader& r, Text80& line);
 
 // ReaderReadLine by the native rules, for a platform that reads no other:
-// called directly, the usual line is read without a call.
-int ReadNativeLine(LineReader& r, Text80& line);
+// called directly, the usual line is read without a call. plain is set when
+// the line read is printable ASCII (32 to 126) throughout, so that its codes
+// need no rendering (some such lines may be left unmarked).
+int ReadNativeLine(LineReader& r, Text80& line, bool& plain);
 
 // Makes at least one byte available unless the file has ended. Returns 0 or
 // the error number of a failed read.

@@ -5,6 +5,7 @@
 // rest of the line is skipped.
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/per_line.h"
 
 namespace {
 
@@ -67,14 +68,11 @@ int TakeLineEnd(LineReader& r)
 }
 
 #if defined(PLYN_VECTOR_SCAN)
-typedef int8_t SignedLanes __attribute__((vector_size(16)));
-
-// The usual line, plain ASCII with its stop within 80 and its line end
+// The usual line, printable ASCII with its stop within 80 and its line end
 // buffered: one pass that copies each lane it looks at. False leaves r
 // untouched (line may hold some of the lanes; the slow path rewrites it).
-// A single compare a lane finds the first byte below 32 or above 127 (the
-// first not above 31 as a signed byte); the line is plain when that byte is
-// its stop.
+// The first byte that is not printable (DEL included, which shows as a
+// glyph) must be the line's stop.
 inline bool ReadShortLine(LineReader& r, Text80& line)
 {
     constexpr uint32_t Look = KeptChars + 2;  // 80 characters, the stop and an LF
@@ -85,20 +83,28 @@ inline bool ReadShortLine(LineReader& r, Text80& line)
     for (; stop < KeptChars; stop += 16) {
         const Lanes v = LoadLanes(p + stop);
         __builtin_memcpy(line.Ch + stop, &v, sizeof v);
-        const auto plain = reinterpret_cast<SignedLanes>(v) > 31;
-        if (const uint32_t bits = LaneBits(reinterpret_cast<Lanes>(plain)) ^ 0xFFFF) {
+        if (const uint32_t bits = LaneBits(PrintableLanes(v)) ^ 0xFFFF) {
             stop += static_cast<uint32_t>(__builtin_ctz(bits));
             break;
         }
     }
-    uint16_t end;  // the stop and the byte after it, little-endian
-    __builtin_memcpy(&end, p + stop, sizeof end);
-    const auto c = static_cast<uint8_t>(end);
-    if (!IsStop<true>(c))
+    // Each line end moves on by a constant of its own, so that where the
+    // next line starts waits on the scan alone, not on these bytes: the
+    // branches are foreseen in a file of one kind of line end.
+    const uint8_t* end = p + stop;
+    if (end[0] == CodeLf) {
+        r.Pos += stop + 1;
+    } else if (end[0] == CodeCr) {
+        if (end[1] == CodeLf)
+            r.Pos += stop + 2;
+        else
+            r.Pos += stop + 1;
+    } else if (end[0] == CodeSub) {
+        r.Pos += stop;  // SUB ends the file and stays
+    } else {
         return false;
+    }
     line.Len = static_cast<uint8_t>(stop);
-    // SUB ends the file and stays; CR LF is one line end.
-    r.Pos += stop + (c != CodeSub) + (end == (CodeCr | CodeLf << 8));
     return true;
 }
 #endif
@@ -125,13 +131,27 @@ int ReadAnyLine(LineReader& r, Text80& line)
 
 } // namespace
 
-int ReadNativeLine(LineReader& r, Text80& line)
+PLYN_PER_LINE int ReadNativeLine(LineReader& r, Text80& line, bool& plain)
 {
 #if defined(PLYN_VECTOR_SCAN)
-    if (ReadShortLine(r, line))
+    plain = ReadShortLine(r, line);
+    if (plain)
         return 0;
+#else
+    plain = false;
 #endif
     return ReadAnyLine(r, line);
 }
+PLYN_PER_LINE_END
 
-const TextRules TextRules::Native{ReadNativeLine};
+namespace {
+
+int ReadLineByNativeRules(LineReader& r, Text80& line)
+{
+    bool plain = false;
+    return ReadNativeLine(r, line, plain);
+}
+
+} // namespace
+
+const TextRules TextRules::Native{ReadLineByNativeRules};

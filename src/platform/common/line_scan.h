@@ -63,6 +63,15 @@ inline uint32_t LaneBits(Lanes marks)
 #endif
 }
 
+typedef int8_t SignedLanes __attribute__((vector_size(16)));
+
+// 0xFF in every lane of v that holds printable ASCII, 32 to 126: exactly
+// those become 33 to 127 by adding 1, the signed bytes above 32.
+inline Lanes PrintableLanes(Lanes v)
+{
+    return reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(v + 1) > 32);
+}
+
 // Index of the first marked lane of a nonzero mask.
 inline uint32_t FirstLane(Halves h)
 {

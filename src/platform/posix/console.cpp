@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "front/run_state.h"
+#include "platform/common/line_scan.h"
+#include "platform/common/per_line.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/posix/keys.h"
@@ -257,8 +259,8 @@ void WriteAll(const uint8_t* p, size_t n)
 }
 
 // Where the cursor stands in its row: glyphs move it on, CR takes it home,
-// BS back one, LF and BEL leave it.
-void TrackColumn(const uint8_t* p, uint32_t n)
+// BS back one, LF and BEL leave it. Out of line: only a terminal needs it.
+__attribute__((noinline)) void TrackColumn(const uint8_t* p, uint32_t n)
 {
     sig_atomic_t col = Column;
     for (uint32_t i = 0; i < n; ++i) {
@@ -290,13 +292,41 @@ void EndStartedRow()
 // ends in LF alone, as lines of text do here. False when there is no room.
 inline bool AppendRowEnd()
 {
-    if (sizeof OutBuf - OutLen < 2)
+    if (OutLen > sizeof OutBuf - 2)
         return false;
     if (Console.TextIsTty) {
         Column = 0;
         OutBuf[OutLen++] = 13;
     }
     OutBuf[OutLen++] = 10;
+    return true;
+}
+
+// A line of the file that its reader found printable ASCII throughout goes
+// into the buffer unrendered: copied from its record of 80 codes in whole
+// lanes, as many as hold it, and the length moved by its own. False when p
+// is not that line's codes or the room is short.
+inline bool AppendPlainLine(const Text80* line, const uint8_t* p, uint32_t n)
+{
+    // Compared as numbers: the copy reads the record, whatever p points into.
+    if (line == nullptr || reinterpret_cast<uintptr_t>(p) != reinterpret_cast<uintptr_t>(line->Ch) ||
+        n != line->Len || OutLen > sizeof OutBuf - sizeof line->Ch)
+        return false;
+    if (Console.TextIsTty)
+        TrackColumn(p, n);
+#if defined(PLYN_VECTOR_SCAN)
+    // Lane by lane, not as a copy of n bytes, which a compiler may make a
+    // call or a slow string instruction.
+    for (uint32_t i = 0; i < sizeof line->Ch; i += 16) {
+        const Lanes v = LoadLanes(line->Ch + i);
+        __builtin_memcpy(OutBuf + OutLen + i, &v, sizeof v);
+        if (i + 16 >= n)
+            break;
+    }
+#else
+    __builtin_memcpy(OutBuf + OutLen, line->Ch, sizeof line->Ch);
+#endif
+    OutLen += n;
     return true;
 }
 
@@ -422,10 +452,12 @@ void ShowOutput()
         tcdrain(Console.TextFd);
 }
 
-void ConWriteBytes(const uint8_t* p, uint32_t n)
+namespace {
+
+// Any text: its codes rendered into the buffer. Out of line, so that
+// ConWriteBytes is small enough to inline where paging calls it.
+__attribute__((noinline)) void WriteRendered(const uint8_t* p, uint32_t n)
 {
-    if (n == 2 && p[0] == 13 && p[1] == 10 && AppendRowEnd())
-        return;
     if (Console.TextIsTty) {
         TrackColumn(p, n);
     } else if (n == 2 && p[0] == 13 && p[1] == 10) {
@@ -440,6 +472,20 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     }
     WriteInChunks(p, n);
 }
+
+} // namespace
+
+PLYN_PER_LINE void ConWriteBytes(const uint8_t* p, uint32_t n)
+{
+    if (n == 2 && p[0] == 13 && p[1] == 10 && AppendRowEnd())
+        return;
+    const Text80* plain = Console.PlainLine;
+    Console.PlainLine = nullptr;  // the note holds for the next text only
+    if (AppendPlainLine(plain, p, n))
+        return;
+    WriteRendered(p, n);
+}
+PLYN_PER_LINE_END
 
 void SetBreakCheck(bool on)
 {

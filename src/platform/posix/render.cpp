@@ -6,15 +6,6 @@
 namespace {
 
 #if defined(PLYN_VECTOR_SCAN)
-typedef int8_t SignedLanes __attribute__((vector_size(16)));
-
-// 0xFF in every lane of v that holds printable ASCII, 32 to 126: exactly
-// those become 33 to 127 by adding 1, the signed bytes above 32.
-inline Lanes PrintableLanes(Lanes v)
-{
-    return reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(v + 1) > 32);
-}
-
 // True when all 16 bytes at p are printable ASCII.
 inline bool Printable16(const uint8_t* p)
 {

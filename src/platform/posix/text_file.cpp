@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include "front/run_state.h"
+#include "platform/common/cp437.h"
 #include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/per_line.h"
 #include "platform/common/text_source.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
-#include "platform/common/cp437.h"
 #include "platform/posix/file_io.h"
 #include "platform/posix/holes.h"
 #include "platform/posix/keys.h"
@@ -23,7 +24,7 @@ namespace {
 int Fd = -1;
 bool Waits;  // a pipe, FIFO or device: a read may wait for a writer
 LineReader Reader;
-alignas(64) uint8_t Buffer[1 << 16];
+alignas(64) uint8_t Buffer[1 << 17];
 
 // Until the file has bytes or has ended. The terminal is raw, so Ctrl-C is
 // only a byte: watch the keys too, or a writer that never comes would hold
@@ -134,19 +135,24 @@ int OpenText(const Text80& name)
     return 0;
 }
 
-int ReadLine80(Text80& buffer)
+PLYN_PER_LINE int ReadLine80(Text80& buffer)
 {
     if (Fd < 0)
         return IoNotOpen;
-    return ReadNativeLine(Reader, buffer);
+    bool plain = false;
+    const int err = ReadNativeLine(Reader, buffer, plain);
+    Console.PlainLine = plain ? &buffer : nullptr;
+    return err;
 }
+PLYN_PER_LINE_END
 
-int AtEnd(bool& atEnd)
+PLYN_PER_LINE int AtEnd(bool& atEnd)
 {
     if (Fd < 0)
         return IoNotOpen;
     return ReaderAtEnd(Reader, atEnd);
 }
+PLYN_PER_LINE_END
 
 int CloseText()
 {
