@@ -8,8 +8,9 @@
 // from a pipe or a file and their output through a pipe.
 //
 // Lines of cases.txt (texts as hex of UTF-16LE, data as hex of bytes):
-//   case NAME | cmd HEX | detach pipe|file HEX | ahead VK SCAN CHAR STATE
-//   wait HEX | key VK SCAN CHAR STATE [REPEAT] | ctrl_c | ctrl_break
+//   case NAME | cmd HEX | dir HEX | env HEX (NAME=VALUE) | detach pipe|file HEX
+//   ahead VK SCAN CHAR STATE | wait HEX | key VK SCAN CHAR STATE [REPEAT]
+//   keynow VK SCAN CHAR STATE (no settling first) | ctrl_c | ctrl_break
 //   same_group | vt | start | type HEX | end
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,6 +33,9 @@ struct Case {
     bool SameGroup;  // Ctrl-C reaches no process of a new process group
     unsigned char Data[4096];
     DWORD DataLen;
+    wchar_t Dir[1024];
+    wchar_t Env[8][512];  // NAME=VALUE, set while the case runs
+    DWORD EnvCount;
 };
 
 Case Current;
@@ -189,12 +193,51 @@ void Settle()
     }
 }
 
+// The window's rows and the cursor, as one value that changes when PLYN
+// writes.
+unsigned long long ScreenMark()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(Out, &info);
+    unsigned long long h = 1469598103934665603ull;
+    static wchar_t row[1024];
+    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+        const DWORD n = ReadRow(info, y, row);
+        for (DWORD i = 0; i < n; ++i)
+            h = (h ^ row[i]) * 1099511628211ull;
+        h = (h ^ 0xFFFF) * 1099511628211ull;
+    }
+    return h ^ (static_cast<unsigned long long>(info.dwCursorPosition.Y) << 16 |
+                static_cast<unsigned long long>(info.dwCursorPosition.X));
+}
+
+// After a pause PLYN flushes more than once before its next read (twice a
+// pause, again at each pause or question an extended key's held code
+// answers at once), so one settled probe can be gone in a flush that comes
+// before the read. With a pause on the screen, settle until the screen has
+// also stood still twice in a row.
+void SettleAfterPause()
+{
+    if (!ScreenHas(L"More... Press any key"))
+        return;
+    unsigned long long mark = ScreenMark();
+    for (int still = 0; still < 2 && !Failed && !Exited();) {
+        Sleep(40);
+        Settle();
+        const unsigned long long now = ScreenMark();
+        still = now == mark ? still + 1 : 0;
+        mark = now;
+    }
+}
+
 void WriteKey(const char* args, bool settle)
 {
     unsigned vk = 0, scan = 0, ch = 0, state = 0, repeat = 1;
     sscanf(args, "%x %x %x %x %u", &vk, &scan, &ch, &state, &repeat);
-    if (settle)
+    if (settle) {
         Settle();
+        SettleAfterPause();
+    }
     const INPUT_RECORD recs[2] = {
         KeyRecord(true, static_cast<WORD>(vk), static_cast<WORD>(scan), static_cast<wchar_t>(ch),
                   state, static_cast<WORD>(repeat)),
@@ -203,6 +246,21 @@ void WriteKey(const char* args, bool settle)
     };
     DWORD done = 0;
     WriteConsoleInputW(In, recs, 2, &done);
+}
+
+// Sets (or, with on false, removes) the case's variables in this process,
+// whose environment the child inherits.
+void SetCaseEnvironment(bool on)
+{
+    for (DWORD i = 0; i < Current.EnvCount; ++i) {
+        static wchar_t name[512];
+        wcscpy(name, Current.Env[i]);
+        wchar_t* eq = wcschr(name, L'=');
+        if (eq == nullptr)
+            continue;
+        *eq = 0;
+        SetEnvironmentVariableW(name, on ? eq + 1 : nullptr);
+    }
 }
 
 void Start()
@@ -236,8 +294,10 @@ void Start()
     }
     GetConsoleMode(In, &ModesBefore[0]);
     GetConsoleMode(Out, &ModesBefore[1]);
+    SetCaseEnvironment(true);
     Running = CreateProcessW(nullptr, Current.Cmd, nullptr, nullptr, Current.Detach, flags, nullptr,
-                             nullptr, &si, &Proc) != 0;
+                             Current.Dir[0] ? Current.Dir : nullptr, &si, &Proc) != 0;
+    SetCaseEnvironment(false);
     if (!Running)
         Fail("not-started");
     if (Current.Detach)
@@ -361,8 +421,9 @@ int main()
     Results = fopen("results.txt", "w");
     if (cases == nullptr || Results == nullptr || In == INVALID_HANDLE_VALUE)
         return 2;
-    DWORD baseOut = 0;
+    DWORD baseOut = 0, baseIn = 0;
     GetConsoleMode(Out, &baseOut);
+    GetConsoleMode(In, &baseIn);
     static char line[140000];
     while (fgets(line, sizeof line, cases) != nullptr) {
         char* arg = strchr(line, ' ');
@@ -373,9 +434,15 @@ int main()
             sscanf(arg, "%127s", Current.Name);
             fprintf(Results, "case %s\n", Current.Name);
             SetConsoleMode(Out, baseOut);
+            SetConsoleMode(In, baseIn);
             ClearScreen();
         } else if (strncmp(line, "cmd ", 4) == 0) {
             WideFromHex(arg, Current.Cmd, sizeof Current.Cmd / sizeof Current.Cmd[0]);
+        } else if (strncmp(line, "dir ", 4) == 0) {
+            WideFromHex(arg, Current.Dir, sizeof Current.Dir / sizeof Current.Dir[0]);
+        } else if (strncmp(line, "env ", 4) == 0) {
+            if (Current.EnvCount < 8)
+                WideFromHex(arg, Current.Env[Current.EnvCount++], 512);
         } else if (strncmp(line, "detach ", 7) == 0) {
             Current.Detach = true;
             Current.FromFile = strncmp(arg, "file", 4) == 0;
@@ -386,6 +453,9 @@ int main()
         } else if (strncmp(line, "vt", 2) == 0) {
             SetConsoleMode(Out, baseOut | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
         } else if (strncmp(line, "ahead ", 6) == 0) {
+            // Kept as a record even when it is Ctrl-C, which the console
+            // would otherwise turn into an event for nobody.
+            SetConsoleMode(In, baseIn & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
             WriteKey(arg, false);
         } else if (strncmp(line, "start", 5) == 0) {
             Start();
@@ -398,6 +468,8 @@ int main()
             WaitForText(text);
         } else if (strncmp(line, "key ", 4) == 0) {
             WriteKey(arg, true);
+        } else if (strncmp(line, "keynow ", 7) == 0) {
+            WriteKey(arg, false);
         } else if (strncmp(line, "type ", 5) == 0) {
             Settle();
             TypeAtTerminal(arg);
