@@ -121,6 +121,10 @@ def generate(seed, k):
     ahead = []
     if rng.random() < 0.15:
         ahead, keys = keys[:2], keys[2:]
+        if files:
+            # Typed ahead, POSIX takes Ctrl-C while it reads the file (a
+            # named departure): another key in its place.
+            ahead = ["SPACE" if k == "CTRL_C" else k for k in ahead]
     keys += ["CTRL_C"] * (lines // 24 + 2)
     builds = ("dos", "windows") if "CTRL_BREAK" in keys + ahead else ("posix", "dos", "windows")
     return Case(f"random_{seed}_{k}", args, Expect(None), keys, ahead=ahead, files=files,

@@ -33,6 +33,9 @@ DEPARTURES = {
     "dos_names": "PLYN.COM takes file names and text as DOS does: code page 437 bytes",
     "no_terminal": "without a terminal the POSIX build takes keys from standard input and "
                    "ends rows in LF",
+    "ctrl_c_while_reading": "POSIX ends at once with 99 on a Ctrl-C typed while the file is "
+                            "read, so a slow or endless file (a FIFO, /dev/zero) cannot hold "
+                            "the user",
 }
 
 # Cases that fail until the mends of issue 16 land, with the builds they fail
@@ -239,7 +242,8 @@ def pager():
         Case("type_ahead_reaches_question_k", "hello.txt yn /K",
              Expect(2, BANNER + ["", "hello"], (5, 0)), ahead=["n"], files=hello),
         Case("ctrl_c_typed_ahead_k", "hello.txt y /K", Expect(99, BANNER + ["", "hello"], (4, 5)),
-             ahead=["CTRL_C"], files=hello, by_build=ROW_END),
+             ahead=["CTRL_C"], files=hello,
+             by_build={"posix": ("ctrl_c_while_reading", Expect(99, BANNER, (3, 0)))}),
         Case("ctrl_c_at_question", "hello.txt y", Expect(99, BANNER + ["", "hello"], (4, 5)),
              ["CTRL_C"], files=hello, by_build=ROW_END),
         Case("missing_file", "nofile.txt yn",

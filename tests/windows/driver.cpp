@@ -11,7 +11,7 @@
 //   case NAME | cmd HEX | dir HEX | env HEX (NAME=VALUE) | detach pipe|file HEX
 //   ahead VK SCAN CHAR STATE | wait HEX | key VK SCAN CHAR STATE [REPEAT]
 //   keynow VK SCAN CHAR STATE (no settling first) | ctrl_c | ctrl_break
-//   same_group | vt | start | type HEX | end
+//   same_group | settle_still | vt | start | type HEX | end
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +31,7 @@ struct Case {
     bool Detach;
     bool FromFile;
     bool SameGroup;  // Ctrl-C reaches no process of a new process group
+    bool SettleStill;  // keys wait for a still screen too
     unsigned char Data[4096];
     DWORD DataLen;
     wchar_t Dir[1024];
@@ -211,17 +212,17 @@ unsigned long long ScreenMark()
                 static_cast<unsigned long long>(info.dwCursorPosition.X));
 }
 
-// After a pause PLYN flushes more than once before its next read (twice a
+// When paging, PLYN flushes more than once before its next read (twice a
 // pause, again at each pause or question an extended key's held code
 // answers at once), so one settled probe can be gone in a flush that comes
-// before the read. With a pause on the screen, settle until the screen has
-// also stood still twice in a row.
-void SettleAfterPause()
+// before the read. For such cases (settle_still) settle until the screen
+// has also stood still three times in a row.
+void SettleStill()
 {
-    if (!ScreenHas(L"More... Press any key"))
+    if (!Current.SettleStill)
         return;
     unsigned long long mark = ScreenMark();
-    for (int still = 0; still < 2 && !Failed && !Exited();) {
+    for (int still = 0; still < 3 && !Failed && !Exited();) {
         Sleep(40);
         Settle();
         const unsigned long long now = ScreenMark();
@@ -236,7 +237,7 @@ void WriteKey(const char* args, bool settle)
     sscanf(args, "%x %x %x %x %u", &vk, &scan, &ch, &state, &repeat);
     if (settle) {
         Settle();
-        SettleAfterPause();
+        SettleStill();
     }
     const INPUT_RECORD recs[2] = {
         KeyRecord(true, static_cast<WORD>(vk), static_cast<WORD>(scan), static_cast<wchar_t>(ch),
@@ -448,6 +449,8 @@ int main()
             Current.FromFile = strncmp(arg, "file", 4) == 0;
             const char* hex = strchr(arg, ' ');
             Current.DataLen = hex ? FromHex(hex + 1, Current.Data, sizeof Current.Data) : 0;
+        } else if (strncmp(line, "settle_still", 12) == 0) {
+            Current.SettleStill = true;
         } else if (strncmp(line, "same_group", 10) == 0) {
             Current.SameGroup = true;
         } else if (strncmp(line, "vt", 2) == 0) {
