@@ -77,7 +77,7 @@ def _run_height(cases, win_dir, height, results):
                 f.write(data)
         wcases.append(win_test.Case(f"c{i:05d}", " " + c.args if c.args else "", 0,
                                     steps=_steps(c), ahead=_ahead(c), cwd=win_test.win_path(sub),
-                                    env=c.env, paging='"' not in c.args.split()[0] if c.args else False))
+                                    env=c.env))
     win_test.write_cases(wcases, plyn, folder)
     win_test.WINE_TIMEOUT = 60 + 2 * len(cases)
     finished = win_test.run_wine(win_test.win_path(os.path.join(win_dir, "WINTEST.EXE")), folder,

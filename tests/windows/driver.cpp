@@ -11,7 +11,7 @@
 //   case NAME | cmd HEX | dir HEX | env HEX (NAME=VALUE) | detach pipe|file HEX
 //   ahead VK SCAN CHAR STATE | wait HEX | key VK SCAN CHAR STATE [REPEAT]
 //   keynow VK SCAN CHAR STATE (no settling first) | ctrl_c | ctrl_break
-//   same_group | settle_still | vt | start | type HEX | end
+//   same_group | vt | start | type HEX | end
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,7 +31,6 @@ struct Case {
     bool Detach;
     bool FromFile;
     bool SameGroup;  // Ctrl-C reaches no process of a new process group
-    bool SettleStill;  // keys wait for a still screen too
     unsigned char Data[4096];
     DWORD DataLen;
     wchar_t Dir[1024];
@@ -167,10 +166,8 @@ INPUT_RECORD KeyRecord(bool down, WORD vk, WORD scan, wchar_t ch, DWORD state, W
 }
 
 // PLYN writes its prompt, discards type-ahead and then reads. A key-up
-// record, which PLYN ignores, is gone once PLYN has passed the discard (or
-// read it), so a key written after that cannot be discarded by mistake.
-// Where PLYN still writes (a page after a pause), a wait for the text that
-// comes last must go first.
+// record, which PLYN ignores, is gone once PLYN has passed a discard (or
+// read it); see FlushesBeforeARead for how many to wait out.
 void Settle()
 {
     const INPUT_RECORD probe = KeyRecord(false, VK_SHIFT, 0x2A, 0, 0, 1);
@@ -190,55 +187,23 @@ void Settle()
             Fail("key-not-read");
             return;
         }
-        Sleep(5);
+        Sleep(1);
     }
 }
 
-// The window's rows and the cursor, as one value that changes when PLYN
-// writes.
-unsigned long long ScreenMark()
-{
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    GetConsoleScreenBufferInfo(Out, &info);
-    unsigned long long h = 1469598103934665603ull;
-    static wchar_t row[1024];
-    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
-        const DWORD n = ReadRow(info, y, row);
-        for (DWORD i = 0; i < n; ++i)
-            h = (h ^ row[i]) * 1099511628211ull;
-        h = (h ^ 0xFFFF) * 1099511628211ull;
-    }
-    return h ^ (static_cast<unsigned long long>(info.dwCursorPosition.Y) << 16 |
-                static_cast<unsigned long long>(info.dwCursorPosition.X));
-}
-
-// When paging, PLYN flushes more than once before its next read (twice a
-// pause, again at each pause or question an extended key's held code
-// answers at once), so one settled probe can be gone in a flush that comes
-// before the read. For such cases (settle_still) settle until the screen
-// has also stood still three times in a row.
-void SettleStill()
-{
-    if (!Current.SettleStill)
-        return;
-    unsigned long long mark = ScreenMark();
-    for (int still = 0; still < 3 && !Failed && !Exited();) {
-        Sleep(40);
-        Settle();
-        const unsigned long long now = ScreenMark();
-        still = now == mark ? still + 1 : 0;
-        mark = now;
-    }
-}
+// PLYN may flush the input more than once before it reads again: twice at
+// a pause, and again at each read an extended key's held scan code answers
+// at once (a pause, the question, the prompt's next round). A probe is gone
+// at each flush and at each read, so after this many settled probes in a
+// row PLYN has passed every flush and waits in its read.
+constexpr int FlushesBeforeARead = 6;
 
 void WriteKey(const char* args, bool settle)
 {
     unsigned vk = 0, scan = 0, ch = 0, state = 0, repeat = 1;
     sscanf(args, "%x %x %x %x %u", &vk, &scan, &ch, &state, &repeat);
-    if (settle) {
+    for (int i = 0; settle && i < FlushesBeforeARead && !Failed && !Exited(); ++i)
         Settle();
-        SettleStill();
-    }
     const INPUT_RECORD recs[2] = {
         KeyRecord(true, static_cast<WORD>(vk), static_cast<WORD>(scan), static_cast<wchar_t>(ch),
                   state, static_cast<WORD>(repeat)),
@@ -449,8 +414,6 @@ int main()
             Current.FromFile = strncmp(arg, "file", 4) == 0;
             const char* hex = strchr(arg, ' ');
             Current.DataLen = hex ? FromHex(hex + 1, Current.Data, sizeof Current.Data) : 0;
-        } else if (strncmp(line, "settle_still", 12) == 0) {
-            Current.SettleStill = true;
         } else if (strncmp(line, "same_group", 10) == 0) {
             Current.SameGroup = true;
         } else if (strncmp(line, "vt", 2) == 0) {

@@ -87,7 +87,6 @@ class Case:
     vt: bool = False               # the console's escape sequences on at the start
     cwd: str = None                # the folder PLYN starts in (default: the driver's)
     env: dict = field(default_factory=dict)  # set for PLYN alone
-    paging: bool = False           # keys wait for a still screen (see the driver)
 
 
 def stream(rows, tail):
@@ -283,8 +282,6 @@ def write_cases(cases, plyn, folder):
             out.append("vt")
         if any(s == "ctrl_c" or s[0] == "type" for s in c.steps):
             out.append("same_group")
-        if c.paging:
-            out.append("settle_still")
         cmd = c.cmd.format(plyn=plyn) if c.cmd else f"{plyn}{c.args}"
         out.append("cmd " + hex16(cmd))
         if c.cwd:
