@@ -159,9 +159,14 @@ def run_terminal(plyn, case, folder):
 
     script = list(case.keys)
     dry = 0
+    last_key_at = 0  # the output's length when the last key was typed
     while proc.poll() is None and time.monotonic() < deadline:
         if not wait_until(lambda: waits_for_key(proc.pid)):
             break
+        # Everything written before the wait is in the terminal by now.
+        while select.select([master], [], [], 0)[0]:
+            pump(0)
+        last_key_at = len(out)
         if script:
             data = step_bytes(script.pop(0))
         else:
@@ -191,7 +196,7 @@ def run_terminal(plyn, case, folder):
     data = bytes(out)
     o.rows, o.cursor, faults = render(data, case.rows)
     o.faults += faults
-    o.dos_rows, o.dos_cursor, _ = render(data, case.rows, "at_once", o.code)
+    o.dos_rows, o.dos_cursor, _ = render(data, case.rows, "at_once", o.code, data[last_key_at:])
     return o
 
 

@@ -105,14 +105,15 @@ class Terminal:
         return [bytes(r) for r in self.cells], (self.row, min(self.col, COLS - 1))
 
 
-def render(data, rows=ROWS, wrap="deferred", code=None):
-    """Rows, cursor and faults of what PLYN wrote. At once, a run that ends
-    in 99 with a row end right after a wrap: that row end is the one the
-    POSIX build writes at exit for a row begun, which the DOS screen's wrap
-    has ended already, so it moves nothing there."""
+def render(data, rows=ROWS, wrap="deferred", code=None, after_last_key=None):
+    """Rows, cursor and faults of what PLYN wrote. At once, in a run that
+    ends in 99, a lone row end written after the last key (Ctrl-C at the
+    question) right after a wrap is the one the POSIX build writes at exit
+    for a row begun, which the DOS screen's wrap has ended already, so it
+    moves nothing there."""
     term = Terminal(rows, wrap)
     tail = b""
-    if wrap == "at_once" and code == 99 and data.endswith(b"\r\n"):
+    if wrap == "at_once" and code == 99 and after_last_key == b"\r\n":
         data, tail = data[:-2], data[-2:]
     term.feed(data)
     if tail and not term.wrapped:

@@ -182,6 +182,9 @@ def prompt():
         Case("ctrl_c_ends_99", '"Go?" ny /D', Expect(99, GO, (3, 3)), ["CTRL_C"], by_build=ROW_END),
         Case("ctrl_break_ends_99", '"Go?" ny /D', Expect(99, GO, (3, 3)), ["CTRL_BREAK"],
              builds=("dos", "windows")),
+        # The flush takes the keys typed after a Ctrl-Break too.
+        Case("ctrl_break_and_key_flushed", '"Go?" ty', Expect(2, GO, (4, 0)), ["y"],
+             ahead=["CTRL_BREAK", "t"], builds=("dos", "windows")),
         # F1 gives 0 and then its scan code 59, the semicolon.
         Case("f1_is_semicolon", '"Go?" ;y /D', Expect(1, BANNER + ["Go?;"], (4, 0)), ["F1"]),
         Case("extended_zero_not_listed", '"Go?" y /B', Expect(1, GO, (4, 0)), ["F1", "y"]),
@@ -280,6 +283,9 @@ def pager():
         # put it, on every build.
         Case("ctrl_c_after_full_row", "full.txt y", Expect(99, BANNER + ["", "F" * 80], (5, 0)),
              ["CTRL_C"], files={"FULL.TXT": b"F" * 80}),
+        # With its line end too: the last line's end is not written.
+        Case("ctrl_c_after_full_line", "fullend.txt y", Expect(99, BANNER + ["", "F" * 80], (5, 0)),
+             ["CTRL_C"], files={"FULLEND.TXT": b"F" * 80 + b"\r\n"}),
         Case("line_longer_than_64k", "huge.txt y", Expect(1, BANNER + ["", "x" * 80, "", "end"], (7, 0)),
              ["y"], files={"HUGE.TXT": b"x" * 70000 + b"\r\nend\r\n"},
              by_build={"posix": ("deferred_wrap", Expect(1, BANNER + ["", "x" * 80, "end"], (6, 0)))}),
@@ -325,3 +331,5 @@ def mends():
 FIXED = front() + prompt() + pager() + mends()
 assert len({c.name for c in FIXED}) == len(FIXED), "case names must be unique"
 assert set(PENDING) <= {c.name for c in FIXED}, "PENDING names a case the table lacks"
+assert all(len(k) == 1 or k in KEY_NAMES for c in FIXED for s in c.keys + c.ahead
+           for k in (s if isinstance(s, tuple) else (s,))), "a key the runners do not know"

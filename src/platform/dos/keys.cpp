@@ -65,6 +65,11 @@ void FlushKeyboard()
 {
     Regs r{0x0C00, 0, 0, 0};
     Int21(r);
+    // DOSBox's flush stops at a break's mark and leaves the keys typed after
+    // it; take what is left from the BIOS too.
+    uint16_t key = 0;
+    while (KeyboardPeek(key))
+        KeyboardRead();
     // A break typed ahead went with its mark in the buffer; one that comes
     // after the flush leaves its mark for ReadKey.
     BreakFlag = 0;
