@@ -83,7 +83,7 @@ def problems(case, build, o):
     return out
 
 
-def run_fixed(runners, pattern):
+def run_fixed(runners, pattern, verbose):
     cases = [c for c in FIXED if re.search(pattern or "", c.name)]
     results = run_all(runners, cases)
     counts = {"ok": 0, "FAIL": 0, "XFAIL": 0, "XPASS": 0}
@@ -95,7 +95,7 @@ def run_fixed(runners, pattern):
             status = ("XFAIL" if found else "XPASS") if pending(c, b) else ("FAIL" if found else "ok")
             counts[status] += 1
             print(f"{status:5} {b}.{c.name}")
-            if status in ("FAIL", "XPASS"):
+            if status in ("FAIL", "XPASS") or (status == "XFAIL" and verbose):
                 for line in found or ["passes: take it out of PENDING in table.py"]:
                     print(f"      {line}")
     print(", ".join(f"{v} {k}" for k, v in counts.items()))
@@ -166,6 +166,7 @@ def main():
     ap.add_argument("--win-dir", help="folder with PLYN.EXE and WINTEST.EXE")
     ap.add_argument("--builds", help="comma-separated: only these of posix, dos, windows")
     ap.add_argument("--name", help="fixed table: only cases whose name matches this pattern")
+    ap.add_argument("--verbose", action="store_true", help="also show why expected failures fail")
     ap.add_argument("--random", type=int, metavar="N", help="run N random cases instead")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--case", type=int, metavar="K", help="replay random case K alone")
@@ -179,7 +180,7 @@ def main():
     if random_mode:
         status = run_random(runners, args.seed, args.random or 0, args.case)
     else:
-        status = run_fixed(runners, args.name)
+        status = run_fixed(runners, args.name, args.verbose)
     print(f"({time.monotonic() - start:.0f} s)")
     return status
 
