@@ -11,6 +11,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
 import dos_test  # noqa: E402
 from screen import Outcome  # noqa: E402
+from table import write_files  # noqa: E402
 
 CASES_PER_START = 250
 SECONDS_PER_CASE = 1.0  # DOSBox's time limit grows with the cases it runs
@@ -76,11 +77,7 @@ def _chunk(cases, dos_dir, tags, results):
     for case, tag in zip(cases, tags):
         folder = os.path.join(drive, tag)
         os.makedirs(folder)
-        for name, data in case.files.items():
-            path = os.path.join(folder, name.encode("cp437").upper().decode("cp437"))
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        write_files(folder, case.files, lambda name: name.upper())
         with open(os.path.join(drive, f"{tag}.BAT"), "wb") as f:
             f.write(dos_test.batch_for(tag, dos_case(case, tag)))
         calls.append(f"CALL {tag}.BAT".encode())

@@ -16,6 +16,7 @@ import termios
 import time
 
 from screen import Outcome, render
+from table import write_files
 
 CASE_TIMEOUT = 10.0  # seconds a case may take; longer is a hang
 
@@ -89,14 +90,6 @@ def waits_for_key(pid):
     if nr == _POLL:
         return int(sc[3], 16) not in (0, 50)
     return nr == _PPOLL and sc[3] == "0x0"
-
-
-def write_files(folder, files):
-    for name, data in files.items():
-        path = os.path.join(folder, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
 
 
 def argv_of(args):

@@ -12,6 +12,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
 import win_test  # noqa: E402
 from screen import Outcome, code_row, from_glyphs  # noqa: E402
+from table import write_files  # noqa: E402
 
 SHIFT, LCTRL, LALT, ENHANCED = win_test.SHIFT, win_test.LCTRL, win_test.LALT, win_test.ENHANCED
 _F_VK = {f"F{i}": (0x6F + i, s) for i, s in enumerate(
@@ -70,11 +71,7 @@ def _run_height(cases, win_dir, height, results):
     for i, c in enumerate(cases):
         sub = os.path.join(folder, f"c{i:05d}")
         os.makedirs(sub)
-        for name, data in c.files.items():
-            path = os.path.join(sub, name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        write_files(sub, c.files)
         wcases.append(win_test.Case(f"c{i:05d}", " " + c.args if c.args else "", 0,
                                     steps=_steps(c), ahead=_ahead(c), cwd=win_test.win_path(sub),
                                     env=c.env))

@@ -134,6 +134,15 @@ def pending(case, build):
     return build in PENDING.get(case.name, ())
 
 
+def write_files(folder, files, spell=lambda name: name):
+    """A case's files in a folder of its own, each name as spell gives it."""
+    for name, data in files.items():
+        path = os.path.join(folder, spell(name))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
 def cp(codes):
     """Characters whose code page 437 codes are the given bytes."""
     return codes.decode("cp437")
