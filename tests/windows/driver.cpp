@@ -261,11 +261,19 @@ void Start()
     GetConsoleMode(In, &ModesBefore[0]);
     GetConsoleMode(Out, &ModesBefore[1]);
     SetCaseEnvironment(true);
-    Running = CreateProcessW(nullptr, Current.Cmd, nullptr, nullptr, Current.Detach, flags, nullptr,
-                             Current.Dir[0] ? Current.Dir : nullptr, &si, &Proc) != 0;
+    // Under wine a start now and then fails for no reason of the case's.
+    for (int tries = 0; tries < 3 && !Running; ++tries) {
+        if (tries > 0)
+            Sleep(200);
+        Running = CreateProcessW(nullptr, Current.Cmd, nullptr, nullptr, Current.Detach, flags, nullptr,
+                                 Current.Dir[0] ? Current.Dir : nullptr, &si, &Proc) != 0;
+    }
     SetCaseEnvironment(false);
-    if (!Running)
-        Fail("not-started");
+    if (!Running) {
+        static char what[64];
+        snprintf(what, sizeof what, "not-started-%lu", GetLastError());
+        Fail(what);
+    }
     if (Current.Detach)
         CloseHandle(StdoutWrite);
 }
