@@ -86,6 +86,8 @@ class Case:
     new_row: int = None            # a row scrolled in: all of it in PLYN's colour
     redirect: bool = False         # standard output to a file
     timeout: bytes = None          # PLYN_TIMEOUT's value for the run
+    env: dict = field(default_factory=dict)  # set for PLYN alone
+    folder: str = None             # PLYN runs in this folder of C:
 
 
 def front_cases(need):
@@ -312,14 +314,20 @@ def batch_for(tag, case):
     run = (case.launch + b" " if case.launch else b"") + b"PLYN.COM " + case.args
     if case.redirect:
         run += f" >C:\\OUT\\{tag}.OUT".encode()
+    sets = [f"SET {k}={v}".encode() for k, v in case.env.items()]
+    unsets = [f"SET {k}=".encode() for k in case.env]
+    into = [f"CD \\{case.folder}".encode()] if case.folder else []
+    back = [b"CD \\"] if case.folder else []
     text = [
         b"@ECHO OFF",
         f"SCRDUMP /C {case.attr:02X}".encode(),
+        *into, *sets,
         " ".join(feed).encode(),
         *([b"SET PLYN_TIMEOUT=" + case.timeout] if case.timeout else []),
         run,
         f"CALL LEVEL.BAT C:\\OUT\\{tag}.LVL".encode(),
         *([b"SET PLYN_TIMEOUT="] if case.timeout else []),
+        *unsets, *back,
         f"SCRDUMP C:\\OUT\\{tag}.SCR".encode(),
         f"KEYFEED /Q C:\\OUT\\{tag}.KEY".encode(),
     ]
@@ -329,6 +337,41 @@ def batch_for(tag, case):
 
 def render(row):
     return row.decode("cp437").replace("\x00", " ")
+
+
+def read_dump(out_dir, tag):
+    """What SCRDUMP wrote for a case: columns, rows, the cursor, the rows'
+    characters and their attributes; None when it wrote nothing."""
+    path = os.path.join(out_dir, f"{tag}.SCR")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        dump = f.read()
+    if len(dump) < 4:
+        return None
+    cols, rows, crow, ccol = dump[:4]
+    cells = dump[4:]
+    screen = [bytes(cells[2 * (r * cols + c)] for c in range(cols)) for r in range(rows)]
+    attrs = [[cells[2 * (r * cols + c) + 1] for c in range(cols)] for r in range(rows)]
+    return cols, rows, (crow, ccol), screen, attrs
+
+
+def read_level(out_dir, tag):
+    """The ERRORLEVEL a case recorded, or None when it did not finish."""
+    path = os.path.join(out_dir, f"{tag}.LVL")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return int(f.read().strip())
+
+
+def read_keyfeed(out_dir, tag):
+    """KEYFEED's report of a case as a dict of numbers, or None."""
+    path = os.path.join(out_dir, f"{tag}.KEY")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return {k: int(v) for k, v in (item.split("=") for item in f.read().decode().split())}
 
 
 def check(case, out_dir, tag):
@@ -342,21 +385,17 @@ def check(case, out_dir, tag):
         with open(path, "rb") as f:
             return f.read()
 
-    level = read("LVL")
-    if level is None:
+    code = read_level(out_dir, tag)
+    if code is None:
         return ["no ERRORLEVEL recorded (the case did not finish)"]
-    code = int(level.strip())
     if code != case.code:
         faults.append(f"ERRORLEVEL {code}, expected {case.code}")
 
-    dump = read("SCR")
-    if dump is None or len(dump) < 4:
+    dump = read_dump(out_dir, tag)
+    if dump is None:
         faults.append("no screen dump")
     else:
-        cols, rows, crow, ccol = dump[:4]
-        cells = dump[4:]
-        screen = [bytes(cells[2 * (r * cols + c)] for c in range(cols)) for r in range(rows)]
-        attrs = [[cells[2 * (r * cols + c) + 1] for c in range(cols)] for r in range(rows)]
+        cols, rows, (crow, ccol), screen, attrs = dump
         if case.rows is not None:
             want = [r if isinstance(r, bytes) else r.encode("cp437") for r in case.rows]
             want = [r.ljust(cols) for r in want] + [b" " * cols] * (rows - len(want))
@@ -382,11 +421,10 @@ def check(case, out_dir, tag):
                 faults.append(f"row {case.new_row} in colours "
                               f"{sorted(map(hex, set(attrs[case.new_row])))}, expected {want_attr:#x}")
 
-    report = read("KEY")
-    if report is None:
+    seen = read_keyfeed(out_dir, tag)
+    if seen is None:
         faults.append("no KEYFEED report")
     else:
-        seen = dict(item.split("=") for item in report.decode().split())
         expect = {"left": case.left, "dry": 0, "waits": case.waits, "spk": 0,
                   "vec1b": 1, "vec23": 1, "flushleft": 0, "armed": 0}
         if case.waits:
@@ -428,10 +466,9 @@ def paragraphs_needed(dos_dir):
     return int(m.group(1), 16)
 
 
-def run_group(group, dos_dir, keep):
-    prefix, make = GROUPS[group]
-    cases = make(paragraphs_needed(dos_dir))
-    work = keep or tempfile.mkdtemp(prefix=f"plyn-dos-{group}-")
+def prepare_drive(work, dos_dir):
+    """Drive C: in the work folder with PLYN.COM, the helpers and LEVEL.BAT;
+    its folder and the folder for the results."""
     drive = os.path.join(work, "c")
     out_dir = os.path.join(drive, "OUT")
     shutil.rmtree(drive, ignore_errors=True)
@@ -440,24 +477,12 @@ def run_group(group, dos_dir, keep):
         shutil.copy(os.path.join(dos_dir, prog), drive)
     with open(os.path.join(drive, "LEVEL.BAT"), "wb") as f:
         f.write(ladder())
-    calls = [b"@ECHO OFF"]
-    tags = []
-    for i, case in enumerate(cases, start=1):
-        tag = f"{prefix}{i:02d}"
-        tags.append(tag)
-        for name, data in case.files.items():
-            with open(os.path.join(drive, name), "wb") as f:
-                f.write(data)
-        with open(os.path.join(drive, f"{tag}.BAT"), "wb") as f:
-            f.write(batch_for(tag, case))
-        calls.append(f"CALL {tag}.BAT".encode())
-        # KEYFEED is resident from the first case on.
-        if i == 1:
-            calls.append(b"MEM >C:\\OUT\\MEM1.TXT")
-    calls.append(b"MEM >C:\\OUT\\MEM2.TXT")
-    with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
-        f.write(b"\r\n".join(calls) + b"\r\n")
+    return drive, out_dir
 
+
+def start_dosbox(work, drive, timeout=DOSBOX_TIMEOUT):
+    """Runs RUN.BAT of the drive in one headless DOSBox start. True when it
+    finished in time; its log is dosbox.log in the work folder."""
     conf = os.path.join(work, "dosbox.conf")
     with open(conf, "w") as f:
         f.write(f"""[sdl]
@@ -483,14 +508,40 @@ call RUN.BAT
 exit
 """)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
-    log_path = os.path.join(work, "dosbox.log")
-    timed_out = False
-    with open(log_path, "wb") as log:
+    with open(os.path.join(work, "dosbox.log"), "wb") as log:
         try:
             subprocess.run(["dosbox", "-conf", conf], stdin=subprocess.DEVNULL, stdout=log,
-                           stderr=subprocess.STDOUT, env=env, timeout=DOSBOX_TIMEOUT)
+                           stderr=subprocess.STDOUT, env=env, timeout=timeout)
         except subprocess.TimeoutExpired:
-            timed_out = True
+            return False
+    return True
+
+
+def run_group(group, dos_dir, keep):
+    prefix, make = GROUPS[group]
+    cases = make(paragraphs_needed(dos_dir))
+    work = keep or tempfile.mkdtemp(prefix=f"plyn-dos-{group}-")
+    drive, out_dir = prepare_drive(work, dos_dir)
+    calls = [b"@ECHO OFF"]
+    tags = []
+    for i, case in enumerate(cases, start=1):
+        tag = f"{prefix}{i:02d}"
+        tags.append(tag)
+        for name, data in case.files.items():
+            with open(os.path.join(drive, name), "wb") as f:
+                f.write(data)
+        with open(os.path.join(drive, f"{tag}.BAT"), "wb") as f:
+            f.write(batch_for(tag, case))
+        calls.append(f"CALL {tag}.BAT".encode())
+        # KEYFEED is resident from the first case on.
+        if i == 1:
+            calls.append(b"MEM >C:\\OUT\\MEM1.TXT")
+    calls.append(b"MEM >C:\\OUT\\MEM2.TXT")
+    with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
+        f.write(b"\r\n".join(calls) + b"\r\n")
+
+    timed_out = not start_dosbox(work, drive)
+    log_path = os.path.join(work, "dosbox.log")
 
     failed = 0
     faults, free = check_memory(out_dir)

@@ -8,10 +8,10 @@
 // from a pipe or a file and their output through a pipe.
 //
 // Lines of cases.txt (texts as hex of UTF-16LE, data as hex of bytes):
-//   case NAME | cmd HEX | detach pipe|file HEX | ahead VK SCAN CHAR STATE
-//   wait HEX | key VK SCAN CHAR STATE [REPEAT] | ctrl_c | ctrl_break
-//   same_group | vt | env NAME HEX | start | type HEX | sleep MS | end
-// env sets a variable for the case's command only.
+//   case NAME | cmd HEX | dir HEX | env HEX (NAME=VALUE) | detach pipe|file HEX
+//   ahead VK SCAN CHAR STATE | wait HEX | key VK SCAN CHAR STATE [REPEAT]
+//   keynow VK SCAN CHAR STATE (no settling first) | ctrl_c | ctrl_break
+//   same_group | vt | start | type HEX | sleep MS | end
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,7 +33,9 @@ struct Case {
     bool SameGroup;  // Ctrl-C reaches no process of a new process group
     unsigned char Data[4096];
     DWORD DataLen;
-    char EnvName[64];  // set for this case's command
+    wchar_t Dir[1024];
+    wchar_t Env[8][512];  // NAME=VALUE, set while the case runs
+    DWORD EnvCount;
 };
 
 Case Current;
@@ -164,10 +166,8 @@ INPUT_RECORD KeyRecord(bool down, WORD vk, WORD scan, wchar_t ch, DWORD state, W
 }
 
 // PLYN writes its prompt, discards type-ahead and then reads. A key-up
-// record, which PLYN ignores, is gone once PLYN has passed the discard (or
-// read it), so a key written after that cannot be discarded by mistake.
-// Where PLYN still writes (a page after a pause), a wait for the text that
-// comes last must go first.
+// record, which PLYN ignores, is gone once PLYN has passed a discard (or
+// read it); see FlushesBeforeARead for how many to wait out.
 void Settle()
 {
     const INPUT_RECORD probe = KeyRecord(false, VK_SHIFT, 0x2A, 0, 0, 1);
@@ -187,15 +187,22 @@ void Settle()
             Fail("key-not-read");
             return;
         }
-        Sleep(5);
+        Sleep(1);
     }
 }
+
+// PLYN may flush the input more than once before it reads again: twice at
+// a pause, and again at each read an extended key's held scan code answers
+// at once (a pause, the question, the prompt's next round). A probe is gone
+// at each flush and at each read, so after this many settled probes in a
+// row PLYN has passed every flush and waits in its read.
+constexpr int FlushesBeforeARead = 6;
 
 void WriteKey(const char* args, bool settle)
 {
     unsigned vk = 0, scan = 0, ch = 0, state = 0, repeat = 1;
     sscanf(args, "%x %x %x %x %u", &vk, &scan, &ch, &state, &repeat);
-    if (settle)
+    for (int i = 0; settle && i < FlushesBeforeARead && !Failed && !Exited(); ++i)
         Settle();
     const INPUT_RECORD recs[2] = {
         KeyRecord(true, static_cast<WORD>(vk), static_cast<WORD>(scan), static_cast<wchar_t>(ch),
@@ -205,6 +212,21 @@ void WriteKey(const char* args, bool settle)
     };
     DWORD done = 0;
     WriteConsoleInputW(In, recs, 2, &done);
+}
+
+// Sets (or, with on false, removes) the case's variables in this process,
+// whose environment the child inherits.
+void SetCaseEnvironment(bool on)
+{
+    for (DWORD i = 0; i < Current.EnvCount; ++i) {
+        static wchar_t name[512];
+        wcscpy(name, Current.Env[i]);
+        wchar_t* eq = wcschr(name, L'=');
+        if (eq == nullptr)
+            continue;
+        *eq = 0;
+        SetEnvironmentVariableW(name, on ? eq + 1 : nullptr);
+    }
 }
 
 void Start()
@@ -238,10 +260,20 @@ void Start()
     }
     GetConsoleMode(In, &ModesBefore[0]);
     GetConsoleMode(Out, &ModesBefore[1]);
-    Running = CreateProcessW(nullptr, Current.Cmd, nullptr, nullptr, Current.Detach, flags, nullptr,
-                             nullptr, &si, &Proc) != 0;
-    if (!Running)
-        Fail("not-started");
+    SetCaseEnvironment(true);
+    // Under wine a start now and then fails for no reason of the case's.
+    for (int tries = 0; tries < 3 && !Running; ++tries) {
+        if (tries > 0)
+            Sleep(200);
+        Running = CreateProcessW(nullptr, Current.Cmd, nullptr, nullptr, Current.Detach, flags, nullptr,
+                                 Current.Dir[0] ? Current.Dir : nullptr, &si, &Proc) != 0;
+    }
+    SetCaseEnvironment(false);
+    if (!Running) {
+        static char what[64];
+        snprintf(what, sizeof what, "not-started-%lu", GetLastError());
+        Fail(what);
+    }
     if (Current.Detach)
         CloseHandle(StdoutWrite);
 }
@@ -363,23 +395,28 @@ int main()
     Results = fopen("results.txt", "w");
     if (cases == nullptr || Results == nullptr || In == INVALID_HANDLE_VALUE)
         return 2;
-    DWORD baseOut = 0;
+    DWORD baseOut = 0, baseIn = 0;
     GetConsoleMode(Out, &baseOut);
+    GetConsoleMode(In, &baseIn);
     static char line[140000];
     while (fgets(line, sizeof line, cases) != nullptr) {
         char* arg = strchr(line, ' ');
         arg = arg ? arg + 1 : line + strlen(line);
         if (strncmp(line, "case ", 5) == 0) {
-            if (Current.EnvName[0] != 0)
-                SetEnvironmentVariableA(Current.EnvName, nullptr);
             memset(&Current, 0, sizeof Current);
             Failed = false;
             sscanf(arg, "%127s", Current.Name);
             fprintf(Results, "case %s\n", Current.Name);
             SetConsoleMode(Out, baseOut);
+            SetConsoleMode(In, baseIn);
             ClearScreen();
         } else if (strncmp(line, "cmd ", 4) == 0) {
             WideFromHex(arg, Current.Cmd, sizeof Current.Cmd / sizeof Current.Cmd[0]);
+        } else if (strncmp(line, "dir ", 4) == 0) {
+            WideFromHex(arg, Current.Dir, sizeof Current.Dir / sizeof Current.Dir[0]);
+        } else if (strncmp(line, "env ", 4) == 0) {
+            if (Current.EnvCount < 8)
+                WideFromHex(arg, Current.Env[Current.EnvCount++], 512);
         } else if (strncmp(line, "detach ", 7) == 0) {
             Current.Detach = true;
             Current.FromFile = strncmp(arg, "file", 4) == 0;
@@ -389,17 +426,12 @@ int main()
             Current.SameGroup = true;
         } else if (strncmp(line, "vt", 2) == 0) {
             SetConsoleMode(Out, baseOut | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-        } else if (strncmp(line, "env ", 4) == 0) {
-            sscanf(arg, "%63s", Current.EnvName);
-            static wchar_t value[256];
-            const char* hex = strchr(arg, ' ');
-            WideFromHex(hex ? hex + 1 : "", value, 256);
-            wchar_t name[64];
-            MultiByteToWideChar(CP_UTF8, 0, Current.EnvName, -1, name, 64);
-            SetEnvironmentVariableW(name, value);
         } else if (strncmp(line, "sleep ", 6) == 0) {
             Sleep(static_cast<DWORD>(strtoul(arg, nullptr, 10)));
         } else if (strncmp(line, "ahead ", 6) == 0) {
+            // Kept as a record even when it is Ctrl-C, which the console
+            // would otherwise turn into an event for nobody.
+            SetConsoleMode(In, baseIn & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
             WriteKey(arg, false);
         } else if (strncmp(line, "start", 5) == 0) {
             Start();
@@ -412,6 +444,8 @@ int main()
             WaitForText(text);
         } else if (strncmp(line, "key ", 4) == 0) {
             WriteKey(arg, true);
+        } else if (strncmp(line, "keynow ", 7) == 0) {
+            WriteKey(arg, false);
         } else if (strncmp(line, "type ", 5) == 0) {
             Settle();
             TypeAtTerminal(arg);

@@ -66,6 +66,8 @@ KEYS = {
 
 
 def key_record(k):
+    if isinstance(k, tuple):  # a record already
+        return k
     if k in KEYS:
         return KEYS[k]
     assert len(k) == 1
@@ -88,7 +90,8 @@ class Case:
     stdout: bytes = None           # expected standard output without a console
     left: bytes = None             # expected keys left in the input
     vt: bool = False               # the console's escape sequences on at the start
-    env: dict = field(default_factory=dict)  # variables for the command only
+    cwd: str = None                # the folder PLYN starts in (default: the driver's)
+    env: dict = field(default_factory=dict)  # set for PLYN alone
 
 
 def stream(rows, tail):
@@ -344,10 +347,12 @@ def write_cases(cases, plyn, folder):
             out.append("same_group")
         cmd = c.cmd.format(plyn=plyn) if c.cmd else f"{plyn}{c.args}"
         out.append("cmd " + hex16(cmd))
+        if c.cwd:
+            out.append("dir " + hex16(c.cwd))
+        for name, value in c.env.items():
+            out.append("env " + hex16(f"{name}={value}"))
         if c.detach:
             out.append(f"detach {c.detach[0]} {c.detach[1].hex()}")
-        for name, value in c.env.items():
-            out.append(f"env {name} {hex16(value)}")
         for k in c.ahead:
             out.append("ahead %x %x %x %x" % key_record(k))
         out.append("start")
@@ -360,6 +365,8 @@ def write_cases(cases, plyn, folder):
                 out.append("wait " + hex16(s[1]))
             elif s[0] == "sleep":
                 out.append(f"sleep {s[1]}")
+            elif s[0] == "keynow":  # with the key before: no settling between
+                out.append("keynow %x %x %x %x" % key_record(s[1]))
             else:
                 out.append("key %x %x %x %x" % key_record(s[1]))
         out.append("end")

@@ -91,6 +91,16 @@ void FlushKeyboard()
 {
     Regs r{0x0C00, 0, 0, 0};
     Int21(r);
+    // DOSBox's flush stops at a break's mark and leaves the keys typed after
+    // it: empty the BIOS buffer too, head := tail, as DOS itself does.
+    asm volatile("pushfw\n\tcli\n\t"
+                 "movw %w0, %%fs\n\t"
+                 "movw %%fs:0x1c, %%ax\n\t"
+                 "movw %%ax, %%fs:0x1a\n\t"
+                 "popfw"
+                 :
+                 : "r"(BiosData)
+                 : "ax", "memory", "cc");
     // A break typed ahead went with its mark in the buffer; one that comes
     // after the flush leaves its mark for ReadKey.
     BreakFlag = 0;
