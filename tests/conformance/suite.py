@@ -10,8 +10,8 @@ in DOSBox) and PLYN.EXE (Windows, under wine).
         compares the builds with each other; --case K replays case K alone.
 
 Builds not given (or whose tools are missing) are left out; with none left
-the suite is skipped (77). A case named in table.PENDING fails on the
-builds named there until issue 16's mends land: XFAIL, not a failure.
+the suite is skipped (77). A case named in table.PENDING is known to fail
+on the builds named there: XFAIL, not a failure.
 """
 
 import argparse

@@ -288,7 +288,8 @@ def pager():
 
 
 def mends():
-    """The results issue 16 asks of the mends, items 2 to 5."""
+    """Byte-order marks, UTF-16, file names by their own text, the trailing
+    dot and the row ended without a terminal."""
     hello = Expect(1, BANNER + ["", "hello"], (5, 0))
     long_dir = "d" * 40 + "/" + "e" * 40
     text = "Gr\u00fc\u00dfe 5\u20ac\r\nzwei\r\n"
