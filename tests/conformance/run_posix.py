@@ -160,6 +160,12 @@ def run_terminal(plyn, case, folder):
         while select.select([master], [], [], 0)[0]:
             pump(0)
         last_key_at = len(out)
+        if not script and case.env.get("PLYN_TIMEOUT"):
+            # The clock types the key, as the other builds' runners let it:
+            # what it makes PLYN write, or its end, closes this wait.
+            seen = len(out)
+            wait_until(lambda: len(out) > seen)
+            continue
         if script:
             data = step_bytes(script.pop(0))
         else:

@@ -319,7 +319,25 @@ def mends():
     ]
 
 
-FIXED = front() + prompt() + pager() + mends()
+def timeout():
+    """PLYN_TIMEOUT: a wait that lasts N seconds ends as if K (or Ctrl-C)
+    had been typed; a bad value is refused before anything else."""
+    l25 = {"L25.TXT": crlf_file(lines(25))}
+    bad = "Invalid PLYN_TIMEOUT value! Use N or N,K: N seconds (1-86400), K one key"
+    return [
+        Case("timeout_types_listed_key", '"Go?" ny /D', Expect(2, BANNER + ["Go?Y"], (4, 0)),
+             env={"PLYN_TIMEOUT": "1,y"}),
+        Case("timeout_without_key_is_ctrl_c", '"Go?" ny', Expect(99, GO, (3, 3)),
+             env={"PLYN_TIMEOUT": "1"}, by_build=ROW_END),
+        Case("timeout_at_pause_goes_on", "l25.txt y", Expect(1, *scrolled(paged(25))),
+             env={"PLYN_TIMEOUT": "1,y"}, files=l25),
+        Case("timeout_key_typed_first", '"Go?" ny', Expect(1, GO, (4, 0)), ["n"],
+             env={"PLYN_TIMEOUT": "60,y"}),
+        Case("timeout_bad_value", '"Go?" ny', Expect(99, [bad], (1, 0)), env={"PLYN_TIMEOUT": "0"}),
+    ]
+
+
+FIXED = front() + prompt() + pager() + mends() + timeout()
 assert len({c.name for c in FIXED}) == len(FIXED), "case names must be unique"
 assert set(PENDING) <= {c.name for c in FIXED}, "PENDING names a case the table lacks"
 assert all(len(k) == 1 or k in KEY_NAMES for c in FIXED for s in c.keys + c.ahead
