@@ -323,11 +323,12 @@ bool ReadMoreKeyBytes(int timeoutMs)
                 BeforePipeWait();
         }
         pollfd pfd{Console.KeyFd, POLLIN, 0};
+        // A stop may have come and gone before this wait began, as well as
+        // during it (which ends the poll with EINTR).
+        RedrawAfterContinue();
         const int ready = poll(&pfd, 1, clock.LeftMs());
-        if (ready < 0 && errno == EINTR) {
-            RedrawAfterContinue();
+        if (ready < 0 && errno == EINTR)
             continue;
-        }
         if (ready == 0)
             return false;
         if (From == Source::Pipe)
