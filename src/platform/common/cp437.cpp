@@ -72,12 +72,15 @@ int Cp437HighCode(uint32_t cp)
     return -1;
 }
 
+int Cp437CodeOf(uint32_t cp)
+{
+    return cp < 0x80 ? static_cast<int>(cp) : Cp437HighCode(cp);
+}
+
 uint8_t Cp437Code(uint32_t cp)
 {
-    if (cp < 0x80)
-        return static_cast<uint8_t>(cp);
-    const int code = Cp437HighCode(cp);
-    return code > 0 ? static_cast<uint8_t>(code) : '?';
+    const int code = Cp437CodeOf(cp);
+    return code >= 0 ? static_cast<uint8_t>(code) : '?';
 }
 
 bool JoinMark(uint32_t cp, uint8_t* out, uint32_t n)

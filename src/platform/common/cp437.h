@@ -10,8 +10,11 @@ uint32_t Cp437Glyph(uint8_t c);
 int Cp437HighCode(uint32_t cp);
 
 // The code page 437 code of cp: ASCII stays, a character with a code of
-// 128..255 takes it, anything else (a glyph of a control code included) is
-// '?'.
+// 128..255 takes it; -1 for anything else (a glyph of a control code
+// included).
+int Cp437CodeOf(uint32_t cp);
+
+// The same with '?' for a character that has no code.
 uint8_t Cp437Code(uint32_t cp);
 
 // Text in decomposed form (a letter, then a combining mark of U+0300 to

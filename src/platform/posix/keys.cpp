@@ -64,7 +64,7 @@ void StartTimeout()
     while (left > 0 && n >= 0) {
         uint32_t cp = 0;
         const int len = DecodeUtf8(p, left, cp);
-        const int code = len <= 0 ? -1 : cp < 0x80 ? static_cast<int>(cp) : Cp437HighCode(cp);
+        const int code = len <= 0 ? -1 : Cp437CodeOf(cp);
         if (code < 0 || n == static_cast<int32_t>(sizeof codes)) {
             n = -1;
         } else {

@@ -90,13 +90,6 @@ uint8_t AltScan(WORD vk, WORD hardwareScan)
     }
 }
 
-int CharacterCode(wchar_t ch)
-{
-    if (ch < 128)
-        return ch;
-    return Cp437HighCode(ch);  // a surrogate half has none either
-}
-
 } // namespace
 
 int KeyFromRecord(const KEY_EVENT_RECORD& k, uint8_t& scan)
@@ -105,7 +98,7 @@ int KeyFromRecord(const KEY_EVENT_RECORD& k, uint8_t& scan)
     const wchar_t ch = k.uChar.UnicodeChar;
     if (!k.bKeyDown) {
         // Releasing Alt after Alt+number delivers the character.
-        return vk == VK_MENU && ch != 0 ? CharacterCode(ch) : -1;
+        return vk == VK_MENU && ch != 0 ? Cp437CodeOf(ch) : -1;
     }
     if (IsModifierOnly(vk))
         return -1;
@@ -134,5 +127,5 @@ int KeyFromRecord(const KEY_EVENT_RECORD& k, uint8_t& scan)
         return 27;  // also where the console gives Esc no character
     if (ch == 0)
         return -1;
-    return CharacterCode(ch);
+    return Cp437CodeOf(ch);  // a surrogate half has none
 }

@@ -130,7 +130,7 @@ void StartTimeout()
     uint8_t codes[KeyTimeoutMaxLength];
     int32_t n = len > KeyTimeoutMaxLength ? -1 : static_cast<int32_t>(len);
     for (int32_t i = 0; i < n; ++i) {
-        const int code = v[i] < 0x80 ? v[i] : Cp437HighCode(v[i]);
+        const int code = Cp437CodeOf(v[i]);
         if (code < 0)
             n = -1;
         else
