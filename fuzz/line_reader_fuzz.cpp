@@ -238,7 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReaderStart(r, Fill, &src, buf.get(), s.Cap);
         Drive(
             s, [&](bool& end) { return ReaderAtEnd(r, end); },
-            [&](Text80& line) { return ReaderReadLine(r, line); }, [&] { return src.Reads; });
+            [&](Text80& line) {
+                bool plain = false;
+                return s.Native ? ReadNativeLine(r, line, plain) : ReadDosLine(r, line);
+            },
+            [&] { return src.Reads; });
     }
 
     // The same through the fake platform's text-file services.

@@ -28,3 +28,9 @@ void Append(Text255& dst, uint8_t ch);
 
 // Characters from 1-based position start, at most count of them (clipped to the text).
 Text80 SubText(const Text80& src, uint32_t start, uint32_t count);
+
+// 1-based position of the first ch in text, 0 when absent.
+uint32_t KeyPos(uint8_t ch, const Text80& text);
+
+// a..z to A..Z; every other code, those above 127 included, unchanged.
+uint8_t UpCaseAscii(uint8_t ch);

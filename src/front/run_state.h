@@ -19,12 +19,3 @@ struct RunStateRecord {
 };
 
 extern RunStateRecord RunState;
-
-// 1-based position of the first ch in text, 0 when absent.
-uint32_t KeyPos(uint8_t ch, const Text80& text);
-
-// a..z to A..Z; every other code, those above 127 included, unchanged.
-uint8_t UpCaseAscii(uint8_t ch);
-
-// Exit code for errors, usage and Ctrl-C.
-constexpr uint8_t ExitError = 99;

@@ -43,6 +43,9 @@ void Delay(uint32_t ms);
 // Ends the program with code, restoring what the services changed.
 [[noreturn]] void ExitWith(uint8_t code);
 
+// The exit code of every error, the usage screen and Ctrl-C.
+constexpr uint8_t ExitError = 99;
+
 // ---- Command-line words --------------------------------------------------
 uint32_t ArgCount();
 // 1..ArgCount: the words; 0: the program's own path; otherwise empty.

@@ -258,6 +258,11 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     fake::Record(EventKind::Write, 0, text);
 }
 
+void ConWriteLn()
+{
+    ConWriteBytes(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+}
+
 void SetBreakCheck(bool on)
 {
     S.BreakCheck = on;
@@ -372,7 +377,8 @@ int ReadLine80(Text80& buffer)
 {
     if (!S.Open)
         return IoNotOpen;
-    return ReaderReadLine(S.Reader, buffer);
+    bool plain = false;
+    return S.NativeText ? ReadNativeLine(S.Reader, buffer, plain) : ReadDosLine(S.Reader, buffer);
 }
 
 int AtEnd(bool& atEnd)

@@ -140,8 +140,7 @@ TEST(VectorScan, PlainMarkMatchesThePlainRule)
                 f.Bytes.resize(f.Bytes.size() + 100, 'x');  // the next line, buffered
                 std::vector<uint8_t> buf(1024);
                 LineReader r{};
-                ReaderStart(r, FillFromMemory, &f, buf.data(), static_cast<uint32_t>(buf.size()),
-                            TextRules::Native);
+                ReaderStart(r, FillFromMemory, &f, buf.data(), static_cast<uint32_t>(buf.size()));
                 bool end = false;
                 ASSERT_EQ(ReaderAtEnd(r, end), 0);
                 Text80 line;

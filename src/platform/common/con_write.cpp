@@ -1,5 +1,4 @@
-// Console helpers shared by every platform.
-#include "platform/common/per_line.h"
+// ConWrite of a C string, the same on every platform.
 #include "platform/platform.h"
 
 void ConWrite(const char* zstr)
@@ -9,10 +8,3 @@ void ConWrite(const char* zstr)
         ++n;
     ConWriteBytes(reinterpret_cast<const uint8_t*>(zstr), n);
 }
-
-PLYN_PER_LINE void ConWriteLn()
-{
-    static const uint8_t crlf[2] = {13, 10};
-    ConWriteBytes(crlf, 2);
-}
-PLYN_PER_LINE_END

@@ -1,6 +1,5 @@
 #include "platform/common/first_word.h"
 
-#include "front/run_state.h"
 #include "platform/platform.h"
 
 bool NamesFirstWord(const Text80& name)

@@ -1,6 +1,5 @@
 #include "platform/common/key_timeout.h"
 
-#include "front/run_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -10,7 +9,8 @@ constexpr uint32_t MostSeconds = 86400;
 uint32_t WaitSeconds;
 uint8_t TypedKey = 3;
 
-// N, then nothing or a comma and one character.
+// N, then nothing or a comma and one character. A code of 32 or less splits
+// command-line words, so no key list holds it and its wait would never end.
 bool Parse(const uint8_t* p, uint32_t n)
 {
     uint32_t i = 0;
@@ -24,7 +24,7 @@ bool Parse(const uint8_t* p, uint32_t n)
     if (i == 0 || seconds == 0)
         return false;
     if (i < n) {
-        if (p[i] != ',' || n - i != 2)
+        if (p[i] != ',' || n - i != 2 || p[i + 1] <= 32)
             return false;
         TypedKey = p[i + 1];
     }

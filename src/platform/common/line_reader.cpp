@@ -3,9 +3,8 @@
 #include "platform/common/line_reader.h"
 
 void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&), void* ctx,
-                 uint8_t* buf, uint32_t cap, const TextRules& rules)
+                 uint8_t* buf, uint32_t cap)
 {
-    r.Rules = &rules;
     r.Fill = fill;
     r.Ctx = ctx;
     r.Buf = buf;
@@ -34,7 +33,7 @@ namespace {
 #if defined(PLYN_VECTOR_SCAN)
 // The usual line, its stop within 80 and its CR LF both buffered: one pass,
 // one fixed-size copy. False leaves r untouched for the general way.
-inline bool ReadShortLine(LineReader& r, Text80& line)
+inline bool ReadShortDosLine(LineReader& r, Text80& line)
 {
     constexpr uint32_t Look = 96;  // 80 characters, the stop and the LF, in whole lanes
     if (r.End - r.Pos < Look)
@@ -65,7 +64,7 @@ inline bool ReadShortLine(LineReader& r, Text80& line)
 #if defined(PLYN_VECTOR_SCAN)
 __attribute__((noinline))  // so the short case saves no registers
 #endif
-int ReadAnyLine(LineReader& r, Text80& line)
+int ReadAnyDosLine(LineReader& r, Text80& line)
 {
     uint32_t n = 0;
     const int err = GatherToStop<false>(r, line.Ch, sizeof line.Ch, n);
@@ -84,24 +83,13 @@ int ReadAnyLine(LineReader& r, Text80& line)
     return 0;
 }
 
+} // namespace
+
 int ReadDosLine(LineReader& r, Text80& line)
 {
 #if defined(PLYN_VECTOR_SCAN)
-    if (ReadShortLine(r, line))
+    if (ReadShortDosLine(r, line))
         return 0;
 #endif
-    return ReadAnyLine(r, line);
-}
-
-} // namespace
-
-const TextRules TextRules::Dos{nullptr};
-
-int ReaderReadLine(LineReader& r, Text80& line)
-{
-    // The DOS rules are the reader's own, called directly so that a DOS
-    // build, which has no other, inlines them.
-    if (r.Rules->ReadLine != nullptr)
-        return r.Rules->ReadLine(r, line);
-    return ReadDosLine(r, line);
+    return ReadAnyDosLine(r, line);
 }

@@ -1,5 +1,6 @@
 // Buffered reading of a text file, line by line. Shared by every platform;
-// the platform supplies the buffer, the raw read and the text rules.
+// the platform supplies the buffer and the raw read, and calls the line
+// reader of its text rules: ReadDosLine on DOS, ReadNativeLine elsewhere.
 #pragma once
 
 #include <stdint.h>
@@ -7,23 +8,6 @@
 #include "base/text80.h"
 #include "platform/platform.h"
 #include "platform/common/line_scan.h"
-
-struct LineReader;
-
-// How lines end and how their bytes become codes.
-struct TextRules {
-    // Reads the next line by these rules; null for the DOS rules, which are
-    // the reader's own.
-    int (*ReadLine)(LineReader& r, Text80& line);
-
-    // DOS: lines end at CR (one LF right after it belongs to the line end);
-    // LF alone is a character; the bytes are the codes.
-    static const TextRules Dos;
-    // Native: LF, CR LF and CR each end a line, and a line that is valid
-    // UTF-8 is decoded to code page 437. In line_reader_native.cpp, which
-    // the DOS build leaves out.
-    static const TextRules Native;
-};
 
 struct LineReader {
     // Reads up to cap bytes into buf; stores the count in got (0 at the
@@ -38,22 +22,24 @@ struct LineReader {
     // True while the rest of a line is being skipped: a fill may then pass
     // over bytes that are neither CR, LF nor SUB (the zeros of a hole).
     bool Skipping;
-    const TextRules* Rules;
 };
 
 void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&), void* ctx,
-                 uint8_t* buf, uint32_t cap, const TextRules& rules = TextRules::Dos);
+                 uint8_t* buf, uint32_t cap);
 
 // True at the physical end and when the next character is SUB. Returns 0 or
 // the error number of a failed read.
 int ReaderAtEnd(LineReader& r, bool& atEnd);
 
-// The next line's first 80 characters; skips the rest of the line. Returns 0
-// or the error number of a failed read.
-int ReaderReadLine(LineReader& r, Text80& line);
+// The next line's first 80 characters by the DOS rules: a line ends at CR
+// (one LF right after it belongs to the line end), LF alone is a character
+// and the bytes are the codes. Skips the rest of the line. Returns 0 or the
+// error number of a failed read.
+int ReadDosLine(LineReader& r, Text80& line);
 
-// ReaderReadLine by the native rules, for a platform that reads no other:
-// called directly, the usual line is read without a call. plain is set when
+// The same by the native rules (line_reader_native.cpp, which DOS leaves
+// out): LF, CR LF and CR each end a line, and a line that is valid UTF-8 is
+// decoded to code page 437. plain is set when
 // the line read is printable ASCII (32 to 126) throughout, so that its codes
 // need no rendering (some such lines may be left unmarked).
 int ReadNativeLine(LineReader& r, Text80& line, bool& plain);

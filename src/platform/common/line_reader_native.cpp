@@ -73,7 +73,7 @@ int TakeLineEnd(LineReader& r)
 // untouched (line may hold some of the lanes; the slow path rewrites it).
 // The first byte that is not printable (DEL included, which shows as a
 // glyph) must be the line's stop.
-inline bool ReadShortLine(LineReader& r, Text80& line)
+inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
 {
     constexpr uint32_t Look = KeptChars + 2;  // 80 characters, the stop and an LF
     if (r.End - r.Pos < Look)
@@ -113,7 +113,7 @@ inline bool ReadShortLine(LineReader& r, Text80& line)
 #if defined(PLYN_VECTOR_SCAN)
 __attribute__((noinline))  // so the short case saves no registers
 #endif
-int ReadAnyLine(LineReader& r, Text80& line)
+int ReadAnyNativeLine(LineReader& r, Text80& line)
 {
     uint8_t gathered[GatherBytes];
     uint32_t n = 0;
@@ -134,24 +134,12 @@ int ReadAnyLine(LineReader& r, Text80& line)
 PLYN_PER_LINE int ReadNativeLine(LineReader& r, Text80& line, bool& plain)
 {
 #if defined(PLYN_VECTOR_SCAN)
-    plain = ReadShortLine(r, line);
+    plain = ReadPlainNativeLine(r, line);
     if (plain)
         return 0;
 #else
     plain = false;
 #endif
-    return ReadAnyLine(r, line);
+    return ReadAnyNativeLine(r, line);
 }
 PLYN_PER_LINE_END
-
-namespace {
-
-int ReadLineByNativeRules(LineReader& r, Text80& line)
-{
-    bool plain = false;
-    return ReadNativeLine(r, line, plain);
-}
-
-} // namespace
-
-const TextRules TextRules::Native{ReadLineByNativeRules};

@@ -245,7 +245,7 @@ int FirstFill(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 
 void StartNativeText(LineReader& r, FillFn fill, void* ctx, uint8_t* buf, uint32_t cap)
 {
-    ReaderStart(r, FirstFill, nullptr, buf, cap, TextRules::Native);
+    ReaderStart(r, FirstFill, nullptr, buf, cap);
     S.Reader = &r;
     S.RawFill = fill;
     S.RawCtx = ctx;

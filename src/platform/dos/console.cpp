@@ -116,6 +116,13 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     PlaceCursor();
 }
 
+void ConWriteLn()
+{
+    Put(13);
+    Put(10);
+    PlaceCursor();
+}
+
 void SetBreakCheck(bool on)
 {
     if (on == !BreakHooked)

@@ -1,5 +1,6 @@
 // The keyboard through the BIOS keyboard service, with the break keys'
 // mark from the INT 1Bh hook.
+#include "platform/common/held_scan.h"
 #include "platform/common/key_timeout.h"
 #include "platform/dos/bios.h"
 #include "platform/platform.h"
@@ -8,8 +9,7 @@ extern "C" volatile uint8_t BreakFlag;
 
 namespace {
 
-bool HoldingScan;
-uint8_t HeldScan;
+HeldScan Held;
 
 uint16_t KeyboardRead()
 {
@@ -55,10 +55,9 @@ bool WaitForKeystroke()
 
 uint8_t ReadKey()
 {
-    if (HoldingScan) {
-        HoldingScan = false;
-        return HeldScan;
-    }
+    uint8_t code = 0;
+    if (Held.Take(code))
+        return code;
     if (!WaitForKeystroke())
         return KeyTimeoutKey();
     uint16_t key = 0;
@@ -80,11 +79,7 @@ uint8_t ReadKey()
     // The grey cursor keys give E0h where the keypad gives 0.
     if (ch == 0xE0 && scan != 0)
         ch = 0;
-    if (ch == 0) {
-        HoldingScan = true;
-        HeldScan = scan;
-    }
-    return ch;
+    return Held.Pass(ch, scan);
 }
 
 void FlushKeyboard()

@@ -34,7 +34,7 @@ int OpenText(const Text80& name)
         return IoReadFailed;
     Handle = r.Ax;
     IsOpen = true;
-    ReaderStart(Reader, FillFromDos, nullptr, Buffer, sizeof Buffer, TextRules::Dos);
+    ReaderStart(Reader, FillFromDos, nullptr, Buffer, sizeof Buffer);
     return 0;
 }
 
@@ -42,7 +42,7 @@ int ReadLine80(Text80& buffer)
 {
     if (!IsOpen)
         return IoNotOpen;
-    return ReaderReadLine(Reader, buffer);
+    return ReadDosLine(Reader, buffer);
 }
 
 int AtEnd(bool& atEnd)

@@ -21,7 +21,7 @@ void* Allocate(size_t n)
 {
     void* p = malloc(n ? n : 1);
     if (p == nullptr)
-        _exit(99);
+        _exit(ExitError);
     return p;
 }
 

@@ -11,7 +11,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "front/run_state.h"
 #include "platform/common/line_scan.h"
 #include "platform/common/per_line.h"
 #include "platform/platform.h"
@@ -484,6 +483,13 @@ PLYN_PER_LINE void ConWriteBytes(const uint8_t* p, uint32_t n)
     if (AppendPlainLine(plain, p, n))
         return;
     WriteRendered(p, n);
+}
+PLYN_PER_LINE_END
+
+PLYN_PER_LINE void ConWriteLn()
+{
+    static const uint8_t crlf[2] = {13, 10};
+    ConWriteBytes(crlf, 2);
 }
 PLYN_PER_LINE_END
 

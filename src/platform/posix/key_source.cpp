@@ -11,7 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "front/run_state.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/posix/key_source.h"

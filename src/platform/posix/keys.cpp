@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/common/cp437.h"
+#include "platform/common/held_scan.h"
 #include "platform/common/key_timeout.h"
 #include "platform/posix/console_state.h"
 #include "platform/posix/key_source.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-int HeldScan = -1;
+HeldScan Held;
 bool InSequence;  // the rest of an over-long sequence is still to drop
 
 } // namespace
@@ -27,16 +28,12 @@ bool WaitForKeyBytes(int timeoutMs)
 
 uint8_t ReadKey()
 {
-    if (HeldScan >= 0) {
-        const uint8_t scan = static_cast<uint8_t>(HeldScan);
-        HeldScan = -1;
-        return scan;
-    }
+    uint8_t code = 0;
+    if (Held.Take(code))
+        return code;
     OpenKeySource();
     const DecodedKey d = NextByteKey(InSequence);
-    if (d.Code == 0)
-        HeldScan = d.Scan;
-    return static_cast<uint8_t>(d.Code);
+    return Held.Pass(static_cast<uint8_t>(d.Code), d.Scan);
 }
 
 void FlushKeyboard()

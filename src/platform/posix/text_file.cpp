@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "front/run_state.h"
 #include "platform/common/cp437.h"
 #include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"

@@ -43,7 +43,7 @@ void WriteWide(const wchar_t* p, uint32_t n)
     while (n > 0) {
         DWORD done = 0;
         if (!WriteConsoleW(Console.TextOut, p, n, &done, nullptr) || done == 0)
-            ExitNow(99);
+            ExitNow(ExitError);
         p += done;
         n -= done;
     }
@@ -54,7 +54,7 @@ void WriteStream(const uint8_t* p, uint32_t n)
     while (n > 0) {
         DWORD done = 0;
         if (!WriteFile(Console.TextOut, p, n, &done, nullptr) || done == 0)
-            ExitNow(99);
+            ExitNow(ExitError);
         p += done;
         n -= done;
     }
@@ -157,12 +157,12 @@ BOOL WINAPI OnControl(DWORD event)
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
         if (Console.BreakCheck || Console.ReadingFile)
-            ExitNow(99);
+            ExitNow(ExitError);
         InterlockedExchange(&Console.PendingBreak, 1);
         SetEvent(Console.BreakEvent);
         return TRUE;
     default:  // the window closed, logoff, shutdown
-        ExitNow(99);
+        ExitNow(ExitError);
     }
 }
 
@@ -257,6 +257,12 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
         ToStream(p, n);
     // Visible on return: a slow file or a wait never hides what was written.
     FlushOutput();
+}
+
+void ConWriteLn()
+{
+    static const uint8_t crlf[2] = {Cr, Lf};
+    ConWriteBytes(crlf, 2);
 }
 
 void SetBreakCheck(bool on)

@@ -5,6 +5,7 @@
 // the way out; anything else is read a byte at a time.
 #include "platform/windows/key_stream.h"
 
+#include "platform/platform.h"
 #include "platform/windows/windows_start.h"
 
 namespace {
@@ -50,7 +51,7 @@ uint32_t ReadSome(uint8_t* to, uint32_t n)
 
 [[noreturn]] void EndOfInput()
 {
-    ExitNow(99);
+    ExitNow(ExitError);
 }
 
 // New bytes at the pipe's front beyond those held; -1 when it has ended.

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/common/byte_keys.h"
 #include "platform/common/cp437.h"
+#include "platform/common/held_scan.h"
 #include "platform/common/key_timeout.h"
 #include "platform/windows/key_records.h"
 #include "platform/windows/key_stream.h"
@@ -11,19 +12,12 @@
 
 namespace {
 
-int HeldScan = -1;
+HeldScan Held;
 // A record of several presses (wRepeatCount) gives the key that often.
 int RepeatCode;
 uint8_t RepeatScan;
 uint32_t RepeatLeft;
 bool InSequence;
-
-int Deliver(int code, uint8_t scan)
-{
-    if (code == 0)
-        HeldScan = scan;
-    return code;
-}
 
 // What is left of the wait for a key begun at start: INFINITE without the
 // unattended timeout.
@@ -54,16 +48,16 @@ int NextConsoleKey(uint8_t& scan)
         if (w == WAIT_OBJECT_0 + 1)
             continue;
         if (w != WAIT_OBJECT_0)
-            ExitWith(99);
+            ExitWith(ExitError);
         DWORD pending = 0;
         if (!GetNumberOfConsoleInputEvents(Console.KeyIn, &pending))
-            ExitWith(99);
+            ExitWith(ExitError);
         if (pending == 0)
             continue;
         INPUT_RECORD rec;
         DWORD got = 0;
         if (!ReadConsoleInputW(Console.KeyIn, &rec, 1, &got))
-            ExitWith(99);
+            ExitWith(ExitError);
         if (got == 0 || rec.EventType != KEY_EVENT)
             continue;
         const KEY_EVENT_RECORD& k = rec.Event.KeyEvent;
@@ -97,19 +91,17 @@ bool WaitForKeyBytes(int timeoutMs)
 
 uint8_t ReadKey()
 {
-    if (HeldScan >= 0) {
-        const uint8_t scan = static_cast<uint8_t>(HeldScan);
-        HeldScan = -1;
-        return scan;
-    }
+    uint8_t held = 0;
+    if (Held.Take(held))
+        return held;
     FlushOutput();
     if (RepeatLeft > 0) {
         --RepeatLeft;
-        return static_cast<uint8_t>(Deliver(RepeatCode, RepeatScan));
+        return Held.Pass(static_cast<uint8_t>(RepeatCode), RepeatScan);
     }
     uint8_t scan = 0;
     const int code = Console.KeysFromConsole ? NextConsoleKey(scan) : NextStreamKey(scan);
-    return static_cast<uint8_t>(Deliver(code, scan));
+    return Held.Pass(static_cast<uint8_t>(code), scan);
 }
 
 void FlushKeyboard()

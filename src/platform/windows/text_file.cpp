@@ -84,7 +84,8 @@ int ReadLine80(Text80& buffer)
 {
     if (File == INVALID_HANDLE_VALUE)
         return IoNotOpen;
-    return ReaderReadLine(Reader, buffer);
+    bool plain = false;
+    return ReadNativeLine(Reader, buffer, plain);
 }
 
 int AtEnd(bool& atEnd)
