@@ -16,8 +16,10 @@ if ((${#missing[@]})); then
     exit 1
   fi
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_TESTS=OFF -DPLYN_DOS=OFF >/dev/null
-cmake --build build --target plyn >/dev/null
+# A tree of its own, so the options of build/ (the test command's) stay.
+cmake -S . -B build-sample -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLYN_TESTS=OFF -DPLYN_DOS=OFF \
+  -DPLYN_WINDOWS=OFF >/dev/null
+cmake --build build-sample --target plyn >/dev/null
 status=0
-./build/plyn examples/sample.txt yn /D || status=$?
+./build-sample/plyn examples/sample.txt yn /D || status=$?
 echo "exit code: $status"
