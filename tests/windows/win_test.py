@@ -83,7 +83,7 @@ class Case:
     code: int                      # expected exit code
     rows: list = None              # expected screen from the top; the rest blank
     cursor: tuple = None
-    steps: list = field(default_factory=list)  # ("wait", text), ("key", k), "ctrl_c", ...
+    steps: list = field(default_factory=list)  # ("wait", text), ("key", k), "ctrl_c", "shot", ...
     ahead: list = field(default_factory=list)  # keys typed before PLYN starts
     files: dict = field(default_factory=dict)
     cmd: str = None                # a whole command line instead of PLYN and args
@@ -366,7 +366,7 @@ def write_cases(cases, plyn, folder):
             out.append("ahead %x %x %x %x" % key_record(k))
         out.append("start")
         for s in c.steps:
-            if s in ("ctrl_c", "ctrl_break"):
+            if s in ("ctrl_c", "ctrl_break", "shot"):
                 out.append(s)
             elif s[0] == "type":
                 out.append("type " + s[1].hex())
@@ -404,6 +404,12 @@ def read_results(folder):
                 cur["modes"] = rest.split()
             elif word in ("stdout", "left"):
                 cur[word] = bytes.fromhex(rest)
+            elif word == "cells":
+                chars, attrs = rest.split()
+                cur.setdefault("cells", []).append(
+                    (bytes.fromhex(chars).decode("utf-16-le", "replace"), bytes.fromhex(attrs)))
+            elif word == "shotcursor":
+                cur["shotcursor"] = tuple(int(v) for v in rest.split())
     return results
 
 
