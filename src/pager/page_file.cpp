@@ -32,9 +32,11 @@ void Pause()
     ConWrite("More... Press any key");
     FlushKeyboard();
     RunState.Key = ReadKey();
-    if (PauseBreakEnds() && RunState.Key == 3 && !ScanHeld)
-        ExitWith(ExitError);
-    ScanHeld = RunState.Key == 0 && !ScanHeld;
+    if (PauseBreakEnds()) {
+        if (RunState.Key == 3 && !ScanHeld)
+            ExitWith(ExitError);
+        ScanHeld = RunState.Key == 0 && !ScanHeld;
+    }
     FlushKeyboard();
     RunState.LineCount = 1;
     ConWriteLn();
