@@ -23,11 +23,20 @@ bool FileEnded()
     return atEnd;
 }
 
+// The last pause read a 0, so this one reads the scan code held: a scan
+// code 3 (Ctrl-@, Ctrl-Space) is no Ctrl-C.
+bool ScanHeld = false;
+
 void Pause()
 {
     ConWrite("More... Press any key");
     FlushKeyboard();
-    RunState.Key = ReadKey();  // any key, Ctrl-C included, goes on paging
+    RunState.Key = ReadKey();
+    if (PauseBreakEnds()) {
+        if (RunState.Key == 3 && !ScanHeld)
+            ExitWith(ExitError);
+        ScanHeld = RunState.Key == 0 && !ScanHeld;
+    }
     FlushKeyboard();
     RunState.LineCount = 1;
     ConWriteLn();

@@ -23,6 +23,10 @@ inline void ConWriteLn(const char* zstr) { ConWrite(zstr); ConWriteLn(); }
 // ReadKey as code 3 instead of ending the program.
 void SetBreakCheck(bool on);
 
+// True where Ctrl-C (and Ctrl-Break) at a pause ends the program; false
+// where paging goes on.
+bool PauseBreakEnds();
+
 // Lines of the file on one page, read as each page starts: 24, or fewer
 // where the screen has too few rows to show 24 and the pause row at once.
 uint32_t PageLength();

@@ -7,8 +7,10 @@ a SUB now and then, lines longer than 80), a key list of 1 to 6 characters
 (among them what extended keys give), any subset of /D /K /B and sometimes
 an invalid switch, and keys at each wait: listed and unlisted, extended
 keys with and without modifiers, Ctrl-C, Ctrl-Break (then the case is not
-run on POSIX, which has no such key). The script ends in enough Ctrl-Cs to
-end any run, as a user would end it."""
+run on POSIX, which has no such key). Neither comes at a pause, where the
+builds part by design (the fixed table holds that). The script ends in
+enough spaces to page through the file and two Ctrl-Cs, which end any run,
+as a user would end it."""
 
 import random
 import string
@@ -125,7 +127,12 @@ def generate(seed, k):
             # Typed ahead, POSIX takes Ctrl-C while it reads the file (a
             # named departure): another key in its place.
             ahead = ["SPACE" if k == "CTRL_C" else k for k in ahead]
-    keys += ["CTRL_C"] * (lines // 24 + 2)
+    # The first keys answer the pauses (fewer when a held scan code answers
+    # one): no break among them.
+    pauses = max(0, lines - 1) // 24
+    keys += ["SPACE"] * (pauses - len(keys))
+    keys[:pauses] = ["SPACE" if k in ("CTRL_C", "CTRL_BREAK") else k for k in keys[:pauses]]
+    keys += ["CTRL_C"] * 2
     builds = ("dos", "windows") if "CTRL_BREAK" in keys + ahead else ("posix", "dos", "windows")
     return Case(f"random_{seed}_{k}", args, Expect(None), keys, ahead=ahead, files=files,
                 builds=builds)

@@ -14,7 +14,8 @@ import sys
 from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from plyn_screens import BANNER, MORE, USAGE, crlf_file, lines, paged, scrolled  # noqa: E402,F401
+from plyn_screens import (BANNER, MORE, USAGE, at_first_pause, crlf_file, lines, paged,  # noqa: E402,F401
+                          scrolled)
 
 BUILDS = ("posix", "dos", "windows")
 
@@ -36,6 +37,8 @@ DEPARTURES = {
     "ctrl_c_while_reading": "POSIX ends at once with 99 on a Ctrl-C typed while the file is "
                             "read, so a slow or endless file (a FIFO, /dev/zero) cannot hold "
                             "the user",
+    "break_at_pause": "on POSIX and Windows Ctrl-C (and Ctrl-Break) at a pause ends PLYN with "
+                      "99, the way out of a long file; PLYN.COM pages on",
 }
 
 # Cases known to fail, with the builds they fail on: the runners report
@@ -130,6 +133,11 @@ def cp(codes):
 
 
 ROW_END = {"posix": ("row_end", None)}
+# Where Ctrl-C at the first pause ends the run, the POSIX terminal's row
+# ended.
+_AT_PAUSE = Expect(99, *at_first_pause())
+BREAK_AT_PAUSE = {"posix": ("break_at_pause", row_ended(_AT_PAUSE)),
+                  "windows": ("break_at_pause", _AT_PAUSE)}
 GO = BANNER + ["Go?"]
 
 
@@ -224,10 +232,10 @@ def pager():
              files={"L24.TXT": crlf_file(lines(24))}),
         Case("lines_25_one_pause", "l25.txt y", p25, ["SPACE", "y"], files=l25),
         Case("lines_49_two_pauses", "l49.txt y", p49, ["SPACE", "n", "y"], files=l49),
-        # Ctrl-C (and Ctrl-Break) at a pause go on paging.
-        Case("ctrl_c_at_pause_goes_on", "l25.txt y", p25, ["CTRL_C", "y"], files=l25),
-        Case("ctrl_break_at_pause_goes_on", "l25.txt y", p25, ["CTRL_BREAK", "y"], files=l25,
-             builds=("dos", "windows")),
+        # Ctrl-C (and Ctrl-Break) at a pause: PLYN.COM pages on, the others end.
+        Case("ctrl_c_at_pause", "l25.txt y", p25, ["CTRL_C", "y"], files=l25, by_build=BREAK_AT_PAUSE),
+        Case("ctrl_break_at_pause", "l25.txt y", p25, ["CTRL_BREAK", "y"], files=l25,
+             builds=("dos", "windows"), by_build=BREAK_AT_PAUSE),
         # F1 at the pause leaves its scan code (;) for the final question,
         # or for the next pause, which it answers.
         Case("extended_key_at_pause", "l25.txt ;y", p25, ["F1"], files=l25),
@@ -331,6 +339,11 @@ def timeout():
              env={"PLYN_TIMEOUT": "1"}, by_build=ROW_END),
         Case("timeout_at_pause_goes_on", "l25.txt y", Expect(1, *scrolled(paged(25))),
              env={"PLYN_TIMEOUT": "1,y"}, files=l25),
+        # Without K the clock's Ctrl-C meets the pause first: PLYN.COM pages
+        # on and ends at the question.
+        Case("timeout_without_key_at_pause", "l25.txt y",
+             Expect(99, scrolled(paged(25)[:-1])[0], (24, len("Line 25"))),
+             env={"PLYN_TIMEOUT": "1"}, files=l25, by_build=BREAK_AT_PAUSE),
         Case("timeout_key_typed_first", '"Go?" ny', Expect(1, GO, (4, 0)), ["n"],
              env={"PLYN_TIMEOUT": "60,y"}),
         Case("timeout_bad_value", '"Go?" ny', Expect(99, [bad], (1, 0)), env={"PLYN_TIMEOUT": "0"}),

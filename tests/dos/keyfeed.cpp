@@ -1,13 +1,16 @@
 // KEYFEED: scripted keystrokes for PLYN's tests in DOSBox.
 //   KEYFEED [/W] [/E] [/Rn] [/C] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
 //       sets the keys handed out one per wait for a key (0000 is
-//       Ctrl-Break, FFnn lets nn ticks pass with no key); /W hands them out at each BIOS wait too (the bad-key
+//       Ctrl-Break, FFnn lets nn ticks pass with no key, FE00 copies the
+//       screen at that wait); /W hands them out at each BIOS wait too (the bad-key
 //       tone). Keys after /A are typed one each just before the next DOS
 //       keyboard flushes, keys after /T are typed ahead now. /E takes the
 //       environment away from the next .COM program that calls DOS; /Rn
 //       fails the n-th DOS read from now (n a hex digit), /C the next
 //       close. Goes resident on its first run.
 //   KEYFEED /Q file                  writes what happened since to file
+//   KEYFEED /S file                  writes the screen copied at FE00h to
+//                                    file, as SCRDUMP writes one
 #include "helper.h"
 #include "platform/dos/bios.h"
 #include "platform/dos/dos_start.h"
@@ -21,6 +24,8 @@ extern uint16_t KfFlushKeys[8];
 extern uint16_t KfFlushCount, KfFlushNext;
 extern uint16_t KfFailRead;
 extern uint16_t KfHoldTicks;
+extern uint8_t KfShot[4 + 2 * 80 * 25];
+extern uint8_t KfShotTaken;
 extern uint16_t KfScript[64];
 extern uint16_t KfCount, KfNext, KfFed, KfDry, KfWaits;
 extern uint32_t KfWaitUs;
@@ -118,6 +123,20 @@ struct Report {
     Quit(WriteWholeFile(file, r.Text, r.Len) ? 0 : 3);
 }
 
+uint8_t Shot[sizeof KfShot];
+
+[[noreturn]] void WriteShot(const Text80& file)
+{
+    if (!FindResident() || PeekByte(Resident, Off(&KfShotTaken)) == 0)
+        Quit(2);
+    for (uint16_t i = 0; i < sizeof Shot; ++i)
+        Shot[i] = PeekByte(Resident, static_cast<uint16_t>(Off(KfShot) + i));
+    // Copied as 80x25 only.
+    if (Shot[0] != 80 || Shot[1] != 25)
+        Quit(3);
+    Quit(WriteWholeFile(file, Shot, sizeof Shot) ? 0 : 3);
+}
+
 } // namespace
 
 extern "C" [[noreturn]] void DosMain()
@@ -126,6 +145,8 @@ extern "C" [[noreturn]] void DosMain()
     const uint32_t words = ArgCount();
     if (words >= 1 && ArgIs(ArgWord(1), "/Q"))
         Query(ArgWord(2));
+    if (words >= 1 && ArgIs(ArgWord(1), "/S"))
+        WriteShot(ArgWord(2));
 
     const bool installing = !FindResident();
     if (installing)
@@ -169,6 +190,7 @@ extern "C" [[noreturn]] void DosMain()
     PokeW(&KfFed, 0);
     PokeW(&KfDry, 0);
     PokeW(&KfWaits, 0);
+    PokeByte(Resident, Off(&KfShotTaken), 0);
     PokeL(&KfWaitUs, 0);
     PokeByte(Resident, Off(&KfWaitSpeaker), 0);
     PokeL(&KfVector1B, GetVector(0x1B));

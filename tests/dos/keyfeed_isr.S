@@ -2,7 +2,7 @@
 // BIOS keyboard service whenever a program is about to wait for one or
 // looks for one in an empty buffer (and, when asked, during each BIOS wait:
 // the bad-key tone); a script word FFnnh instead lets n ticks pass with no
-// key, types keys just
+// key, FE00h copies the screen for a later look, types keys just
 // before DOS keyboard flushes, can make a DOS read or close fail, can take
 // away the next program's environment, and notes the program's BIOS waits.
 // Its data sits here too, reached through CS; the installer finds it
@@ -14,7 +14,7 @@
         .globl  KfFed, KfDry, KfWaits, KfWaitUs, KfWaitSpeaker, KfVector1B, KfVector23
         .globl  KfInt16, KfInt15, KfInt21, KfOld21, KfFailClose, KfFailRead
         .globl  KfFlushKeys, KfFlushCount, KfFlushNext, KfFeedAtWait, KfDropEnv
-        .globl  KfHoldTicks
+        .globl  KfHoldTicks, KfShot, KfShotTaken
 KfSignature:    .ascii  "KEYFEED1"
 KfOld16:        .long   0
 KfOld15:        .long   0
@@ -41,6 +41,8 @@ KfWaitSpeaker:  .byte   0                   // port 61h bits 0-1 during it
                 .byte   0
 KfVector1B:     .long   0                   // set by the installer per run
 KfVector23:     .long   0
+KfShotTaken:    .byte   0
+KfShot:         .space  4 + 2 * 80 * 25     // the screen at a script word FE00h
 
 KfInt16:
         cmpb    $0x10, %ah
@@ -104,7 +106,11 @@ FeedNext:
         incw    %cs:KfNext
         shlw    $1, %bx
         movw    %cs:KfScript(%bx), %cx
-        cmpb    $0xff, %ch
+        cmpw    $0xfe00, %cx
+        jne     4f
+        call    Snapshot
+        jmp     2b
+4:      cmpb    $0xff, %ch
         jne     3f
         // FFnnh: a hold of nn ticks from now.
         movw    %ax, %cs:KfHoldStart
@@ -117,6 +123,48 @@ FeedNext:
         clc
 1:      popw    %ax
         popw    %bx
+        ret
+
+// FE00h: the screen as the program waits, into KfShot: columns, rows, the
+// cursor's row and column, then 80x25 cells of the shown page. Keeps every
+// register.
+Snapshot:
+        pushw   %ax
+        pushw   %cx
+        pushw   %si
+        pushw   %di
+        pushw   %ds
+        pushw   %es
+        pushw   %cs
+        popw    %es
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        movb    0x4a, %al
+        movb    %al, %es:KfShot
+        movb    0x84, %al
+        incb    %al
+        movb    %al, %es:KfShot + 1
+        movb    0x62, %al
+        xorb    %ah, %ah
+        movw    %ax, %si
+        shlw    $1, %si
+        movw    0x50(%si), %ax              // the page's cursor: column, row
+        movb    %ah, %es:KfShot + 2
+        movb    %al, %es:KfShot + 3
+        movw    0x4e, %si                   // the page's start
+        movw    $0xb800, %ax
+        movw    %ax, %ds
+        movw    $KfShot + 4, %di
+        movw    $80 * 25, %cx
+        cld
+        rep movsw
+        movb    $1, %es:KfShotTaken
+        popw    %es
+        popw    %ds
+        popw    %di
+        popw    %si
+        popw    %cx
+        popw    %ax
         ret
 
 // Types the key in CX (0000h: Ctrl-Break). Keeps every register.

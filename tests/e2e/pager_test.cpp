@@ -53,7 +53,8 @@ const PageCase PageCases[] = {
     {"TwentyFourLinesNoPause", NumberedLines(24), {"yn"}, " ", "y", Paged(LineTexts(24)) + Crlf, 1},
     {"TwentyFiveLinesOnePause", NumberedLines(25), {"yn"}, " ", "y", Paged(LineTexts(25)) + Crlf, 1},
     {"FortyNineLinesTwoPauses", NumberedLines(49), {"yn", "/D"}, " ", "n", Paged(LineTexts(49)) + "N" + Crlf, 2},
-    {"CtrlCAtAPauseGoesOn", NumberedLines(25), {"yn"}, "\x03", "y", Paged(LineTexts(25)) + Crlf, 1},
+    // The way out of a long file; the row it leaves is ended.
+    {"CtrlCAtAPauseEnds", NumberedLines(49), {"yn"}, "\x03", "", Paged(LineTexts(24)) + Crlf + More + Crlf, 99},
     {"PauseKeyNeverChecked", NumberedLines(25), {"yn", "/D"}, "y", "n", Paged(LineTexts(25)) + "N" + Crlf, 2},
     // Cursor up is 0 and then its scan code 72, H: the pause takes the 0 and
     // the final question finds H waiting.
@@ -150,13 +151,35 @@ TEST(PageWithoutTerminal, PipedKeysAnswerPausesAndQuestion)
     EXPECT_EQ(r.output, WithoutTerminal(Banner() + Paged(LineTexts(49)) + "N" + Crlf));
 }
 
-TEST(PageWithoutTerminal, EndOfKeysAtAPauseIsAnError)
+// The end of the keys and a Ctrl-C both end the run at the pause.
+TEST(PageWithoutTerminal, EndOfKeysOrCtrlCAtAPauseEnds)
 {
     TempDir dir;
     const std::string file = dir.Write("f.txt", NumberedLines(30));
-    const Result r = RunNoTerminal({file, "yn"}, "");
-    EXPECT_EQ(r.exitCode, 99);
-    EXPECT_EQ(r.output, WithoutTerminal(Banner() + Paged(LineTexts(24)) + Crlf + More + Crlf));
+    for (const std::string keys : {"", "\x03y"}) {
+        const Result r = RunNoTerminal({file, "yn"}, keys);
+        EXPECT_EQ(r.exitCode, 99) << testing::PrintToString(keys);
+        EXPECT_EQ(r.output, WithoutTerminal(Banner() + Paged(LineTexts(24)) + Crlf + More + Crlf));
+    }
+}
+
+// Ctrl-Space is 0 and then the scan code 3: that 3 answers the next pause
+// at once and is no Ctrl-C.
+TEST(PauseKeys, ScanCodeThreeAtAPauseGoesOn)
+{
+    TempDir dir;
+    dir.Write("f.txt", NumberedLines(49));
+    RunOptions o;
+    o.workDir = dir.Path();
+    Session s({"f.txt", "yn"}, o);
+    ASSERT_TRUE(s.WaitFor(Banner() + Paged(LineTexts(24)) + Crlf + More));
+    ASSERT_TRUE(s.WaitUntilWaiting());
+    s.Type(std::string(1, '\0'));
+    ASSERT_TRUE(s.WaitFor(Banner() + Paged(LineTexts(49)))) << s.Output();
+    ASSERT_TRUE(s.WaitUntilWaiting());
+    s.Type("y");
+    EXPECT_EQ(s.Wait(), 1);
+    EXPECT_EQ(s.Output(), Banner() + Paged(LineTexts(49)) + Crlf);
 }
 
 // ---- Finding the file ------------------------------------------------------

@@ -68,6 +68,8 @@ const TimeoutCase TerminalCases[] = {
     {"KeyTypedFirstWins", {Go, "ny"}, "60,y", {{"Go?", "n"}}, "Go?" + Crlf, 1},
     // A pause goes on paging; the final question takes the key.
     {"PauseAndQuestion", {"lines.txt", "yn", "/D"}, "1,n", {}, Paged(Lines25) + "N" + Crlf, 2},
+    // Ctrl-C, the clock's key without K, ends the run at a pause too.
+    {"NoKeyAtAPauseIsCtrlC", {"lines.txt", "yn"}, "1", {}, Paged(LineTexts(24)) + Crlf + More + Crlf, 99},
     // A stop and a continue neither lose the wait nor end it (the question
     // is shown again); nor does a signal that only interrupts it.
     {"StopAndContinueDuringTheWait", {Go, "ny"}, "1,n", {{"Go?", "", true}}, "Go?\rGo?" + Crlf, 1},

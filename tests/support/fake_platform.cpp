@@ -29,6 +29,7 @@ struct State {
 
     std::string Output;
     bool BreakCheck = true;
+    bool PauseBreakEnds = false;
 
     std::deque<std::string> Bursts;  // front: the keys typed so far, unread
     int HeldScan = -1;
@@ -155,6 +156,11 @@ bool BreakCheck()
     return S.BreakCheck;
 }
 
+void SetPauseBreakEnds(bool ends)
+{
+    S.PauseBreakEnds = ends;
+}
+
 void TypeKeys(std::string_view keys)
 {
     if (!keys.empty())
@@ -267,6 +273,11 @@ void SetBreakCheck(bool on)
 {
     S.BreakCheck = on;
     fake::Record(EventKind::BreakCheck, on ? 1 : 0);
+}
+
+bool PauseBreakEnds()
+{
+    return S.PauseBreakEnds;
 }
 
 uint8_t ReadKey()

@@ -13,7 +13,7 @@
 namespace fake {
 
 // Back to a fresh start: no words, the default program path, no output, no
-// keys, no file, BreakCheck on, nothing recorded.
+// keys, no file, BreakCheck on, PauseBreakEnds false, nothing recorded.
 void Reset();
 
 // ---- Command line --------------------------------------------------------
@@ -44,6 +44,8 @@ const std::string& Output();
 void ClearOutput();
 // The last value given to SetBreakCheck.
 bool BreakCheck();
+// What PauseBreakEnds answers: false (paging goes on, as on DOS) by default.
+void SetPauseBreakEnds(bool ends);
 
 // ---- Keyboard ------------------------------------------------------------
 // Queues one burst of keystrokes, typed at once. ReadKey takes the current

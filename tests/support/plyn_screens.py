@@ -42,6 +42,13 @@ def scrolled(out, rows=ROWS):
     return screen, (len(screen) - 1, 0)
 
 
+def at_first_pause(page=24, rows=ROWS):
+    """The screen of a long file at its first pause, and the cursor after
+    the pause prompt."""
+    screen = (BANNER + [""] + lines(page) + [MORE])[-rows:]
+    return screen, (len(screen) - 1, len(MORE))
+
+
 def paged(n, page=24):
     """All rows a file of n lines gives, pauses included, to the row after
     the final question."""

@@ -11,7 +11,10 @@
 //   case NAME | cmd HEX | dir HEX | env HEX (NAME=VALUE) | detach pipe|file HEX
 //   ahead VK SCAN CHAR STATE | wait HEX | key VK SCAN CHAR STATE [REPEAT]
 //   keynow VK SCAN CHAR STATE (no settling first) | ctrl_c | ctrl_break
-//   same_group | vt | start | type HEX | sleep MS | end
+//   same_group | vt | start | type HEX | sleep MS | shot | end
+// shot, once PLYN waits in its read, writes the window as it is: each row's
+// characters and attributes ("cells CHARS ATTRS", every column), then
+// "shotcursor ROW COLUMN".
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -295,6 +298,34 @@ void ReportScreen()
             info.srWindow.Bottom - info.srWindow.Top + 1);
 }
 
+void ReportShot()
+{
+    for (int i = 0; i < FlushesBeforeARead && !Failed && !Exited(); ++i)
+        Settle();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(Out, &info);
+    DWORD width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
+    if (width > 1024)
+        width = 1024;
+    static wchar_t chars[1024];
+    static WORD attrs[1024];
+    static unsigned char low[1024];
+    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(Out, chars, width, COORD{info.srWindow.Left, y}, &got);
+        ReadConsoleOutputAttribute(Out, attrs, width, COORD{info.srWindow.Left, y}, &got);
+        for (DWORD i = 0; i < width; ++i)
+            low[i] = static_cast<unsigned char>(attrs[i]);
+        fprintf(Results, "cells ");
+        PutWideHex(chars, width);
+        fprintf(Results, " ");
+        PutHex(low, width);
+        fprintf(Results, "\n");
+    }
+    fprintf(Results, "shotcursor %d %d\n", info.dwCursorPosition.Y - info.srWindow.Top,
+            info.dwCursorPosition.X - info.srWindow.Left);
+}
+
 void ReportPipe(const char* what, HANDLE h)
 {
     fprintf(Results, "%s ", what);
@@ -449,6 +480,8 @@ int main()
         } else if (strncmp(line, "type ", 5) == 0) {
             Settle();
             TypeAtTerminal(arg);
+        } else if (strncmp(line, "shot", 4) == 0) {
+            ReportShot();
         } else if (strncmp(line, "ctrl_c", 6) == 0) {
             Settle();
             GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);

@@ -25,7 +25,8 @@ import time
 from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from plyn_screens import BANNER, COLS, MORE, ROWS, USAGE, crlf_file, lines, paged, scrolled  # noqa: E402
+from plyn_screens import (BANNER, COLS, MORE, ROWS, USAGE, at_first_pause, crlf_file, lines,  # noqa: E402
+                          paged, scrolled)
 
 SKIP = 77
 WINE_TIMEOUT = 240
@@ -82,7 +83,7 @@ class Case:
     code: int                      # expected exit code
     rows: list = None              # expected screen from the top; the rest blank
     cursor: tuple = None
-    steps: list = field(default_factory=list)  # ("wait", text), ("key", k), "ctrl_c", ...
+    steps: list = field(default_factory=list)  # ("wait", text), ("key", k), "ctrl_c", "shot", ...
     ahead: list = field(default_factory=list)  # keys typed before PLYN starts
     files: dict = field(default_factory=dict)
     cmd: str = None                # a whole command line instead of PLYN and args
@@ -231,9 +232,14 @@ def pager_cases():
         Case("lf_lines_paged", " lf.txt y", 1, *scrolled(paged(25)),
              [("wait", MORE), ("key", "SPACE"), ("wait", "Line 25"), ("key", "y")],
              files={"lf.txt": "".join(r + "\n" for r in lines(25)).encode()}),
-        Case("ctrl_c_at_pause_goes_on", " l25.txt y", 1, *scrolled(paged(25)),
-             [("wait", MORE), ("key", "CTRL_C"), ("wait", "Line 25"), ("key", "y")],
-             files={"L25.TXT": crlf_file(lines(25))}),
+    ] + [
+        # The way out of a long file, whichever way Ctrl-C or Ctrl-Break comes.
+        Case(f"{name}_at_pause_ends", " l25.txt y", 99, *at_first_pause(), [("wait", MORE), step],
+             files={"L25.TXT": crlf_file(lines(25))})
+        for name, step in [("ctrl_c_key", ("key", "CTRL_C")), ("ctrl_c_event", "ctrl_c"),
+                           ("ctrl_c_typed", ("type", b"\x03")), ("ctrl_break_key", ("key", "CANCEL")),
+                           ("ctrl_break_event", "ctrl_break")]
+    ] + [
         Case("cp437_glyphs", " box.txt y", 1,
              BANNER + ["", "\u2554\u2550\u2557 \u263a \u2190 \u25cb\u2302 \u00e4"], (5, 0),
              [("wait", "\u2554"), ("key", "y")],
@@ -313,6 +319,9 @@ def timeout_cases():
              env=timeout("1")),
         Case("timeout_at_pause_and_question", " l25.txt y", 1, *scrolled(paged(25)),
              env=timeout("1,y"), files={"L25.TXT": crlf_file(lines(25))}),
+        # Ctrl-C, the clock's key without K, ends the run at a pause too.
+        Case("timeout_without_key_at_pause", " l25.txt y", 99, *at_first_pause(), [("wait", MORE)],
+             env=timeout("1"), files={"L25.TXT": crlf_file(lines(25))}),
         Case("key_typed_before_timeout", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
              env=timeout("60,y")),
         # A key with no code page 437 code is no key.
@@ -357,7 +366,7 @@ def write_cases(cases, plyn, folder):
             out.append("ahead %x %x %x %x" % key_record(k))
         out.append("start")
         for s in c.steps:
-            if s in ("ctrl_c", "ctrl_break"):
+            if s in ("ctrl_c", "ctrl_break", "shot"):
                 out.append(s)
             elif s[0] == "type":
                 out.append("type " + s[1].hex())
@@ -395,6 +404,12 @@ def read_results(folder):
                 cur["modes"] = rest.split()
             elif word in ("stdout", "left"):
                 cur[word] = bytes.fromhex(rest)
+            elif word == "cells":
+                chars, attrs = rest.split()
+                cur.setdefault("cells", []).append(
+                    (bytes.fromhex(chars).decode("utf-16-le", "replace"), bytes.fromhex(attrs)))
+            elif word == "shotcursor":
+                cur["shotcursor"] = tuple(int(v) for v in rest.split())
     return results
 
 

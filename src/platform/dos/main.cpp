@@ -1,4 +1,5 @@
 #include "front/driver.h"
+#include "platform/platform.h"
 #include "platform/dos/dos_start.h"
 
 // Called by the start-up code with the segments and the stack set.
@@ -8,4 +9,10 @@ extern "C" [[noreturn]] void DosMain()
     StartArgs();
     StartTimeout();
     RunPlyn();
+}
+
+// Ctrl-C and Ctrl-Break at a pause turn the page like any other key.
+bool PauseBreakEnds()
+{
+    return false;
 }

@@ -1,4 +1,5 @@
 #include "front/driver.h"
+#include "platform/platform.h"
 #include "platform/windows/windows_start.h"
 
 int main()
@@ -9,4 +10,10 @@ int main()
     StartConsole();
     StartTimeout();
     RunPlyn();
+}
+
+// Ctrl-C at a pause is the way out of a long file.
+bool PauseBreakEnds()
+{
+    return true;
 }
