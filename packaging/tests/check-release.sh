@@ -1,7 +1,8 @@
 #!/bin/sh
 # The release archives: SHA256SUMS has a line for each one in the build and
 # every line checks out; the Linux tarball holds a statically linked plyn,
-# which runs, with the manual, the README and the licence as in the sources.
+# which runs, with the manual, the README, its docs/ and the licence as in the
+# sources.
 set -eu
 build=$1 source=$(cd "$2" && pwd) version=$3 tarball=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
 dir=$(mktemp -d)
@@ -24,14 +25,16 @@ done
 
 top=$(basename "$tarball" .tar.gz)
 names=$(tar tzf "$tarball" | LC_ALL=C sort)
-expect=$(printf '%s/\n%s/LICENSE\n%s/README.md\n%s/plyn\n%s/plyn.1\n' "$top" "$top" "$top" "$top" "$top" |
+# With docs/, which the README links to and shows pictures from.
+expect=$({ printf '%s/\n%s/LICENSE\n%s/README.md\n%s/plyn\n%s/plyn.1\n' "$top" "$top" "$top" "$top" "$top"
+           (cd "$source" && find docs -type d -printf "$top/%p/\n" -o -type f -printf "$top/%p\n"); } |
          LC_ALL=C sort)
 if [ "$names" != "$expect" ]; then
   printf 'tarball holds:\n%s\nexpected:\n%s\n' "$names" "$expect"
   fail=1
 fi
 tar xzf "$tarball" -C "$dir"
-for f in LICENSE README.md; do
+for f in LICENSE README.md $(cd "$source" && find docs -type f); do
   cmp "$source/$f" "$dir/$top/$f" || fail=1
 done
 cmp "$source/man/plyn.1" "$dir/$top/plyn.1" || fail=1
