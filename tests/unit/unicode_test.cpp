@@ -271,6 +271,56 @@ TEST(Unicode, CodePage437GlyphsStayOneColumn)
     }
 }
 
+Text Repeat(uint32_t n, const Text& part)
+{
+    Text t;
+    for (uint32_t i = 0; i < n; ++i)
+        t.insert(t.end(), part.begin(), part.end());
+    return t;
+}
+
+Text Join(std::initializer_list<Text> parts)
+{
+    Text t;
+    for (const Text& p : parts)
+        t.insert(t.end(), p.begin(), p.end());
+    return t;
+}
+
+struct FitCase {
+    const char* what;
+    Text text;
+    uint32_t columns;
+    uint32_t fits;  // code points kept
+    uint32_t used;
+};
+
+TEST(Unicode, FitColumnsCutsWholeClusters)
+{
+    const Text family = {0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467};
+    const FitCase cases[] = {
+        {"ASCII", Repeat(100, {'a'}), 80, 80, 80},
+        {"50 CJK characters show their first 40", Repeat(50, {0x4E2D}), 80, 40, 80},
+        {"a wide character is not halved", Join({Repeat(79, {'a'}), {0x4E2D}}), 80, 79, 79},
+        {"a mark stays on its letter at the edge", Join({Repeat(79, {'a'}), {'e', 0x301, 'b'}}), 80, 81, 80},
+        {"a mark with no composed form counts nothing", {'x', 0x301}, 80, 2, 1},
+        {"an emoji ZWJ sequence is one cluster of its emoji's columns", Join({family, {'a'}}), 6, 5, 6},
+        {"nor is it split", Join({{'a'}, family}), 6, 1, 1},
+        {"a flag is two regional indicators", {0x1F1E9, 0x1F1EA, 0x1F1EB}, 4, 2, 4},
+        {"a heart in emoji presentation takes 2", {0x2665, 0xFE0F, 'a'}, 2, 2, 2},
+        {"a heart as text takes 1", {0x2665, 'a'}, 2, 2, 2},
+        {"a shown-as-'?' character takes its column", {0x202E, 'a'}, 1, 1, 1},
+        {"no room", {0x4E2D}, 1, 0, 0},
+        {"empty", {}, 80, 0, 0},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t used = 99;
+        EXPECT_EQ(FitColumns(c.text.data(), static_cast<uint32_t>(c.text.size()), c.columns, used), c.fits);
+        EXPECT_EQ(used, c.used);
+    }
+}
+
 struct ComposeCase {
     const char* what;
     Text in;

@@ -7,13 +7,15 @@ static_assert(UniLongestDecomposition <= UnicodeDecompositionFactor);
 namespace {
 
 constexpr uint32_t MaxCodePoint = 0x10FFFF;
+constexpr uint32_t EmojiPresentation = 0xFE0F;  // variation selector 16
 
 // The grapheme cluster break classes, in the generator's order.
 enum Grapheme : uint32_t {
     Other, Cr, Lf, Control, Extend, Zwj, RegionalIndicator, Prepend, SpacingMark, L, V, T, Lv, Lvt
 };
 
-// An unassigned character's record: any block past the last plane gives it.
+// The property record of cp; an unassigned character's comes from any
+// block past the last plane.
 uint32_t Record(uint32_t cp)
 {
     if (cp > MaxCodePoint)
@@ -181,6 +183,67 @@ uint32_t ComposeOrdered(uint32_t* text, uint32_t n)
     return out;
 }
 
+// No break between classes p and n by the rules before the emoji and flag
+// sequences.
+constexpr bool Joins(uint32_t p, uint32_t n)
+{
+    if (p == Cr && n == Lf)
+        return true;
+    if (p == Cr || p == Lf || p == Control || n == Cr || n == Lf || n == Control)
+        return false;
+    if (p == L && (n == L || n == V || n == Lv || n == Lvt))
+        return true;
+    if ((p == Lv || p == V) && (n == V || n == T))
+        return true;
+    if ((p == Lvt || p == T) && n == T)
+        return true;
+    return n == Extend || n == Zwj || n == SpacingMark || p == Prepend;
+}
+
+// Bit n of JoinsAfter[p]: Joins(p, n).
+constexpr uint16_t JoinsRow(uint32_t p)
+{
+    uint16_t bits = 0;
+    for (uint32_t n = 0; n <= Lvt; ++n)
+        if (Joins(p, n))
+            bits = static_cast<uint16_t>(bits | 1u << n);
+    return bits;
+}
+
+constexpr uint16_t JoinsAfter[Lvt + 1] = {
+    JoinsRow(Other), JoinsRow(Cr), JoinsRow(Lf), JoinsRow(Control), JoinsRow(Extend), JoinsRow(Zwj),
+    JoinsRow(RegionalIndicator), JoinsRow(Prepend), JoinsRow(SpacingMark), JoinsRow(L), JoinsRow(V),
+    JoinsRow(T), JoinsRow(Lv), JoinsRow(Lvt),
+};
+
+// The cluster break rules on the records of two neighbours.
+bool BreaksBetween(GraphemeState& state, uint32_t before, uint32_t after)
+{
+    // Two plain neighbours: the common case.
+    if (((before | after) & (UniRecordGraphemeMask | UniRecordPictographic)) == 0) {
+        state = {};
+        return true;
+    }
+    const uint32_t p = GraphemeOf(before), n = GraphemeOf(after);
+    // What prev ends: a pictograph with extenders (and a joiner), an odd run
+    // of regional indicators.
+    if ((before & UniRecordPictographic) != 0)
+        state.Emoji = 1;
+    else if (p == Extend)
+        state.Emoji = state.Emoji == 1 ? 1 : 0;
+    else if (p == Zwj)
+        state.Emoji = state.Emoji == 1 ? 2 : 0;
+    else
+        state.Emoji = 0;
+    state.OddFlags = p == RegionalIndicator ? static_cast<uint8_t>(state.OddFlags ^ 1) : 0;
+
+    if ((JoinsAfter[p] >> n & 1) != 0)
+        return false;
+    if (p == Zwj && state.Emoji == 2 && (after & UniRecordPictographic) != 0)
+        return false;
+    return !(p == RegionalIndicator && n == RegionalIndicator && state.OddFlags == 1);
+}
+
 }  // namespace
 
 int ColumnWidth(uint32_t cp)
@@ -225,37 +288,7 @@ uint32_t UpperCase(uint32_t cp)
 
 bool IsGraphemeBreak(GraphemeState& state, uint32_t prev, uint32_t next)
 {
-    const uint32_t before = Record(prev), after = Record(next);
-    const uint32_t p = GraphemeOf(before), n = GraphemeOf(after);
-    // What prev ends: a pictograph with extenders (and a joiner), an odd run
-    // of regional indicators.
-    if ((before & UniRecordPictographic) != 0)
-        state.Emoji = 1;
-    else if (p == Extend)
-        state.Emoji = state.Emoji == 1 ? 1 : 0;
-    else if (p == Zwj)
-        state.Emoji = state.Emoji == 1 ? 2 : 0;
-    else
-        state.Emoji = 0;
-    state.OddFlags = p == RegionalIndicator ? static_cast<uint8_t>(state.OddFlags ^ 1) : 0;
-
-    if (p == Cr && n == Lf)
-        return false;
-    if (p == Cr || p == Lf || p == Control || n == Cr || n == Lf || n == Control)
-        return true;
-    if (p == L && (n == L || n == V || n == Lv || n == Lvt))
-        return false;
-    if ((p == Lv || p == V) && (n == V || n == T))
-        return false;
-    if ((p == Lvt || p == T) && n == T)
-        return false;
-    if (n == Extend || n == Zwj || n == SpacingMark || p == Prepend)
-        return false;
-    if (p == Zwj && state.Emoji == 2 && (after & UniRecordPictographic) != 0)
-        return false;
-    if (p == RegionalIndicator && n == RegionalIndicator && state.OddFlags == 1)
-        return false;
-    return true;
+    return BreaksBetween(state, Record(prev), Record(next));
 }
 
 uint32_t FirstGraphemeLength(const uint32_t* text, uint32_t n)
@@ -267,6 +300,32 @@ uint32_t FirstGraphemeLength(const uint32_t* text, uint32_t n)
     while (i < n && !IsGraphemeBreak(state, text[i - 1], text[i]))
         ++i;
     return i;
+}
+
+uint32_t FitColumns(const uint32_t* text, uint32_t n, uint32_t columns, uint32_t& used)
+{
+    used = 0;
+    GraphemeState state;
+    uint32_t fits = 0, width = 0;
+    bool emoji = false;
+    uint32_t before = 0;
+    for (uint32_t i = 0; i <= n; ++i) {
+        const uint32_t after = i < n ? Record(text[i]) : 0;
+        if (i > 0 && (i == n || BreaksBetween(state, before, after))) {
+            if (emoji && width < 2)
+                width = 2;
+            if (width > columns - used)
+                return fits;
+            used += width;
+            fits = i;
+            width = 0;
+            emoji = false;
+        }
+        width += (after >> UniRecordWidthShift) & 3;
+        emoji = emoji || (i < n && text[i] == EmojiPresentation);
+        before = after;
+    }
+    return fits;
 }
 
 int ComposeNfc(uint32_t* text, uint32_t length, uint32_t capacity)

@@ -46,6 +46,14 @@ bool IsGraphemeBreak(GraphemeState& state, uint32_t prev, uint32_t next);
 // Code points in the first grapheme cluster of text[0..n) (0 when n is 0).
 uint32_t FirstGraphemeLength(const uint32_t* text, uint32_t n);
 
+// The longest start of text[0..n) made of whole grapheme clusters that
+// fills at most `columns` columns: returns its length in code points and
+// sets used to its columns. A cluster fills its code points' columns added
+// up, and at least 2 when it asks for emoji presentation (U+FE0F): never
+// fewer than a terminal gives it, so a cut text stays within its row. One
+// property lookup per code point.
+uint32_t FitColumns(const uint32_t* text, uint32_t n, uint32_t columns, uint32_t& used);
+
 // Composes text[0..length) to NFC in place, within text[0..capacity), and
 // returns the new length. The work needs room for the canonical
 // decomposition (at most UnicodeDecompositionFactor times length); when
