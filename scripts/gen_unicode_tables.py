@@ -320,7 +320,7 @@ def generate(data):
     h.append("extern const uint32_t UniSeconds[%d];\n" % len(seconds))
     h.append("// The entries of UniDecompositions that compose, in the order of their values.\n")
     h.append("extern const uint16_t UniComposites[%d];\n" % len(composites))
-    h.append("// Upper case: first code point | (count - 1) << 21 | (stride - 1) << 28,\n"
+    h.append("// Upper case: first code point << 8 | (count - 1) << 1 | (stride - 1),\n"
              "// and the offset every code point of the run adds.\n")
     h.append("extern const uint32_t UniUpperRuns[%d];\n" % len(upper))
     h.append("extern const int32_t UniUpperDeltas[%d];\n" % len(upper))
@@ -340,7 +340,7 @@ def generate(data):
     c.append(c_array("uint32_t", "UniSeconds", seconds, 8, hexs(5)))
     c.append(c_array("uint16_t", "UniComposites", composites, 12, dec))
     c.append(c_array("uint32_t", "UniUpperRuns",
-                     [s | (n - 1) << 21 | (st - 1) << 28 for s, n, st, _ in upper], 8, hexs(8)))
+                     [s << 8 | (n - 1) << 1 | (st - 1) for s, n, st, _ in upper], 8, hexs(8)))
     c.append(c_array("int32_t", "UniUpperDeltas", [d for _, _, _, d in upper], 10, dec))
     return {"unicode_tables.h": "".join(h), "unicode_tables.cpp": "\n".join(c)}
 

@@ -267,23 +267,15 @@ uint32_t UpperCase(uint32_t cp)
 {
     if (cp < 0x80)
         return cp - uint32_t{'a'} < 26 ? cp - 32 : cp;
-    const uint32_t first = UniUpperRuns[0] & 0x1FFFFF;
-    if (cp < first || cp > MaxCodePoint)
+    if (cp < UniUpperRuns[0] >> 8 || cp > MaxCodePoint)
         return cp;
-    uint32_t lo = 0, hi = UniUpperRunCount;
-    while (hi - lo > 1) {
-        const uint32_t mid = (lo + hi) / 2;
-        if ((UniUpperRuns[mid] & 0x1FFFFF) <= cp)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    const uint32_t run = UniUpperRuns[lo];
-    const uint32_t offset = cp - (run & 0x1FFFFF);
-    const uint32_t stride = (run >> 28) + 1;
-    if (offset / stride > ((run >> 21) & 0x7F) || offset % stride != 0)
+    const uint32_t at = LastAtMost(UniUpperRuns, UniUpperRunCount, cp << 8 | 0xFF);
+    const uint32_t run = UniUpperRuns[at];
+    const uint32_t offset = cp - (run >> 8);
+    const uint32_t stride = (run & 1) + 1;
+    if (offset / stride > ((run >> 1) & 0x7F) || offset % stride != 0)
         return cp;
-    return static_cast<uint32_t>(static_cast<int32_t>(cp) + UniUpperDeltas[lo]);
+    return static_cast<uint32_t>(static_cast<int32_t>(cp) + UniUpperDeltas[at]);
 }
 
 bool IsGraphemeBreak(GraphemeState& state, uint32_t prev, uint32_t next)

@@ -49,7 +49,7 @@ extern const uint16_t UniDecompositionRunIndex[232];
 extern const uint32_t UniSeconds[85];
 // The entries of UniDecompositions that compose, in the order of their values.
 extern const uint16_t UniComposites[941];
-// Upper case: first code point | (count - 1) << 21 | (stride - 1) << 28,
+// Upper case: first code point << 8 | (count - 1) << 1 | (stride - 1),
 // and the offset every code point of the run adds.
 extern const uint32_t UniUpperRuns[200];
 extern const int32_t UniUpperDeltas[200];
