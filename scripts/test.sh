@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libgtest-dev dosbox python3 python3-pyte mandoc dpkg-dev locales
-          g++-mingw-w64-x86-64 wine wine64 lintian qemu-user g++-aarch64-linux-gnu)
+          g++-mingw-w64-x86-64 wine wine64 lintian qemu-user g++-aarch64-linux-gnu unicode-data)
 
 # Installs those of the named packages that are missing (as root), or names them.
 install_missing() {
