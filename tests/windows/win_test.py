@@ -313,6 +313,12 @@ def timeout_cases():
              env=timeout("1")),
         Case("timeout_at_pause_and_question", " l25.txt y", 1, *scrolled(paged(25)),
              env=timeout("1,y"), files={"L25.TXT": crlf_file(lines(25))}),
+        # The clock runs per key: records that are no keystroke (a release,
+        # focus, mouse, ...) at 1.5 and 2.5 s do not restart it, so it types
+        # its y at 3 s, before the n at 4 s.
+        Case("timeout_not_restarted_by_other_records", ' "Go?" ny', 2, go, (4, 0),
+             go_then([("sleep", 1500), "noise", ("sleep", 1000), "noise", ("sleep", 1500),
+                      ("key", "n")]), env=timeout("3,y")),
         Case("key_typed_before_timeout", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
              env=timeout("60,y")),
         # A key with no code page 437 code is no key.
@@ -357,7 +363,7 @@ def write_cases(cases, plyn, folder):
             out.append("ahead %x %x %x %x" % key_record(k))
         out.append("start")
         for s in c.steps:
-            if s in ("ctrl_c", "ctrl_break"):
+            if s in ("ctrl_c", "ctrl_break", "noise"):
                 out.append(s)
             elif s[0] == "type":
                 out.append("type " + s[1].hex())
