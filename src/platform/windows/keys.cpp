@@ -13,27 +13,6 @@
 #include "platform/windows/key_stream.h"
 #include "platform/windows/windows_start.h"
 
-static_assert(Rec::RightAlt == RIGHT_ALT_PRESSED && Rec::LeftAlt == LEFT_ALT_PRESSED &&
-              Rec::RightCtrl == RIGHT_CTRL_PRESSED && Rec::LeftCtrl == LEFT_CTRL_PRESSED &&
-              Rec::Shift == SHIFT_PRESSED && Rec::Enhanced == ENHANCED_KEY);
-static_assert(Rec::VkCancel == VK_CANCEL && Rec::VkBack == VK_BACK && Rec::VkTab == VK_TAB &&
-              Rec::VkClear == VK_CLEAR && Rec::VkReturn == VK_RETURN &&
-              Rec::VkShift == VK_SHIFT && Rec::VkControl == VK_CONTROL &&
-              Rec::VkMenu == VK_MENU && Rec::VkCapital == VK_CAPITAL &&
-              Rec::VkEscape == VK_ESCAPE && Rec::VkPrior == VK_PRIOR && Rec::VkNext == VK_NEXT &&
-              Rec::VkEnd == VK_END && Rec::VkHome == VK_HOME && Rec::VkLeft == VK_LEFT &&
-              Rec::VkUp == VK_UP && Rec::VkRight == VK_RIGHT && Rec::VkDown == VK_DOWN &&
-              Rec::VkInsert == VK_INSERT && Rec::VkDelete == VK_DELETE &&
-              Rec::VkLWin == VK_LWIN && Rec::VkRWin == VK_RWIN &&
-              Rec::VkMultiply == VK_MULTIPLY && Rec::VkAdd == VK_ADD &&
-              Rec::VkSubtract == VK_SUBTRACT && Rec::VkDivide == VK_DIVIDE &&
-              Rec::VkF1 == VK_F1 && Rec::VkF12 == VK_F12 && Rec::VkNumLock == VK_NUMLOCK &&
-              Rec::VkScroll == VK_SCROLL && Rec::VkLShift == VK_LSHIFT &&
-              Rec::VkRShift == VK_RSHIFT && Rec::VkLControl == VK_LCONTROL &&
-              Rec::VkRControl == VK_RCONTROL && Rec::VkLMenu == VK_LMENU &&
-              Rec::VkRMenu == VK_RMENU && Rec::VkOemPlus == VK_OEM_PLUS &&
-              Rec::VkOemMinus == VK_OEM_MINUS);
-
 namespace {
 
 HeldScan Held;
@@ -78,6 +57,28 @@ Waited WaitForRecord(ULONGLONG start)
             return Waited::Record;
     }
 }
+
+// The record rule names the console's values itself; these are they.
+static_assert(Rec::RightAlt == RIGHT_ALT_PRESSED && Rec::LeftAlt == LEFT_ALT_PRESSED &&
+              Rec::RightCtrl == RIGHT_CTRL_PRESSED && Rec::LeftCtrl == LEFT_CTRL_PRESSED &&
+              Rec::Shift == SHIFT_PRESSED && Rec::Enhanced == ENHANCED_KEY);
+static_assert(Rec::VkCancel == VK_CANCEL && Rec::VkBack == VK_BACK && Rec::VkTab == VK_TAB &&
+              Rec::VkClear == VK_CLEAR && Rec::VkReturn == VK_RETURN &&
+              Rec::VkShift == VK_SHIFT && Rec::VkControl == VK_CONTROL &&
+              Rec::VkMenu == VK_MENU && Rec::VkCapital == VK_CAPITAL &&
+              Rec::VkEscape == VK_ESCAPE && Rec::VkPrior == VK_PRIOR && Rec::VkNext == VK_NEXT &&
+              Rec::VkEnd == VK_END && Rec::VkHome == VK_HOME && Rec::VkLeft == VK_LEFT &&
+              Rec::VkUp == VK_UP && Rec::VkRight == VK_RIGHT && Rec::VkDown == VK_DOWN &&
+              Rec::VkInsert == VK_INSERT && Rec::VkDelete == VK_DELETE &&
+              Rec::VkLWin == VK_LWIN && Rec::VkRWin == VK_RWIN &&
+              Rec::VkMultiply == VK_MULTIPLY && Rec::VkAdd == VK_ADD &&
+              Rec::VkSubtract == VK_SUBTRACT && Rec::VkDivide == VK_DIVIDE &&
+              Rec::VkF1 == VK_F1 && Rec::VkF12 == VK_F12 && Rec::VkNumLock == VK_NUMLOCK &&
+              Rec::VkScroll == VK_SCROLL && Rec::VkLShift == VK_LSHIFT &&
+              Rec::VkRShift == VK_RSHIFT && Rec::VkLControl == VK_LCONTROL &&
+              Rec::VkRControl == VK_RCONTROL && Rec::VkLMenu == VK_LMENU &&
+              Rec::VkRMenu == VK_RMENU && Rec::VkOemPlus == VK_OEM_PLUS &&
+              Rec::VkOemMinus == VK_OEM_MINUS);
 
 // Reads the record that waits; false for one that is no key event (focus,
 // menu, mouse, window size).
