@@ -11,6 +11,7 @@
 //   case NAME | cmd HEX | dir HEX | env HEX (NAME=VALUE) | detach pipe|file HEX
 //   ahead VK SCAN CHAR STATE | wait HEX | key VK SCAN CHAR STATE [REPEAT]
 //   keynow VK SCAN CHAR STATE (no settling first) | ctrl_c | ctrl_break
+//   noise (records that are no keystroke, waited out until read)
 //   same_group | vt | start | type HEX | sleep MS | shot | end
 // shot, once PLYN waits in its read, writes the window as it is: each row's
 // characters and attributes ("cells CHARS ATTRS", every column), then
@@ -215,6 +216,43 @@ void WriteKey(const char* args, bool settle)
     };
     DWORD done = 0;
     WriteConsoleInputW(In, recs, 2, &done);
+}
+
+// A key release, a modifier alone, focus, menu, mouse and window size: no
+// keystroke among them. Waits until PLYN has read them all.
+void WriteNoise()
+{
+    INPUT_RECORD recs[7] = {
+        KeyRecord(false, 'A', 0x1E, 'a', 0, 1),
+        KeyRecord(true, VK_SHIFT, 0x2A, 0, SHIFT_PRESSED, 1),
+        KeyRecord(false, VK_SHIFT, 0x2A, 0, 0, 1),
+    };
+    recs[3].EventType = FOCUS_EVENT;
+    recs[3].Event.FocusEvent.bSetFocus = TRUE;
+    recs[4].EventType = MENU_EVENT;
+    recs[5].EventType = MOUSE_EVENT;
+    recs[5].Event.MouseEvent.dwMousePosition = COORD{5, 5};
+    recs[5].Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+    recs[6].EventType = WINDOW_BUFFER_SIZE_EVENT;
+    recs[6].Event.WindowBufferSizeEvent.dwSize = COORD{80, 25};
+    DWORD done = 0;
+    WriteConsoleInputW(In, recs, 7, &done);
+    if (done != 7) {
+        Fail("noise-not-written");
+        return;
+    }
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        DWORD pending = 0;
+        GetNumberOfConsoleInputEvents(In, &pending);
+        if (pending == 0 || Exited())
+            return;
+        if (GetTickCount64() - start > StepTimeoutMs) {
+            Fail("noise-not-read");
+            return;
+        }
+        Sleep(1);
+    }
 }
 
 // Sets (or, with on false, removes) the case's variables in this process,
@@ -482,6 +520,8 @@ int main()
             TypeAtTerminal(arg);
         } else if (strncmp(line, "shot", 4) == 0) {
             ReportShot();
+        } else if (strncmp(line, "noise", 5) == 0) {
+            WriteNoise();
         } else if (strncmp(line, "ctrl_c", 6) == 0) {
             Settle();
             GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);

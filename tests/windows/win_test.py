@@ -322,6 +322,12 @@ def timeout_cases():
         # Ctrl-C, the clock's key without K, ends the run at a pause too.
         Case("timeout_without_key_at_pause", " l25.txt y", 99, *at_first_pause(), [("wait", MORE)],
              env=timeout("1"), files={"L25.TXT": crlf_file(lines(25))}),
+        # The clock runs per key: records that are no keystroke (a release,
+        # focus, mouse, ...) at 1.5 and 2.5 s do not restart it, so it types
+        # its y at 3 s, before the n at 4 s.
+        Case("timeout_not_restarted_by_other_records", ' "Go?" ny', 2, go, (4, 0),
+             go_then([("sleep", 1500), "noise", ("sleep", 1000), "noise", ("sleep", 1500),
+                      ("key", "n")]), env=timeout("3,y")),
         Case("key_typed_before_timeout", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
              env=timeout("60,y")),
         # A key with no code page 437 code is no key.
@@ -366,7 +372,7 @@ def write_cases(cases, plyn, folder):
             out.append("ahead %x %x %x %x" % key_record(k))
         out.append("start")
         for s in c.steps:
-            if s in ("ctrl_c", "ctrl_break", "shot"):
+            if s in ("ctrl_c", "ctrl_break", "shot", "noise"):
                 out.append(s)
             elif s[0] == "type":
                 out.append("type " + s[1].hex())

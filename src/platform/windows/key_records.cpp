@@ -9,26 +9,26 @@
 
 namespace {
 
-PcShift ShiftOf(DWORD state)
+using namespace Rec;
+
+PcShift ShiftOf(uint32_t state)
 {
-    return RankShifts((state & SHIFT_PRESSED) != 0,
-                      (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
-                      (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0);
+    return RankShifts((state & Shift) != 0, (state & (LeftCtrl | RightCtrl)) != 0,
+                      (state & (LeftAlt | RightAlt)) != 0);
 }
 
 // AltGr is Ctrl and Alt at once; its characters are plain characters.
-bool IsAltGr(DWORD state)
+bool IsAltGr(uint32_t state)
 {
-    return (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) &&
-           (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
+    return (state & (LeftAlt | RightAlt)) && (state & (LeftCtrl | RightCtrl));
 }
 
-bool IsModifierOnly(WORD vk)
+bool IsModifierOnly(uint16_t vk)
 {
     switch (vk) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK:
-    case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
+    case VkShift: case VkControl: case VkMenu: case VkCapital: case VkNumLock:
+    case VkScroll: case VkLWin: case VkRWin: case VkLShift: case VkRShift:
+    case VkLControl: case VkRControl: case VkLMenu: case VkRMenu:
         return true;
     default:
         return false;
@@ -38,20 +38,20 @@ bool IsModifierOnly(WORD vk)
 // The key of the PC table a virtual key is, if any: the function keys, the
 // cursor block and the keypad without Num Lock, Tab, the keypad's operators
 // and its Enter (the enhanced one).
-bool TableKey(WORD vk, bool enhanced, PcKey& key)
+bool TableKey(uint16_t vk, bool enhanced, PcKey& key)
 {
-    if (vk >= VK_F1 && vk <= VK_F12) {
-        key = PcFunctionKey(vk - VK_F1 + 1u);
+    if (vk >= VkF1 && vk <= VkF12) {
+        key = PcFunctionKey(vk - VkF1 + 1u);
         return true;
     }
-    struct Entry { WORD Vk; PcKey Key; };
+    struct Entry { uint16_t Vk; PcKey Key; };
     static const Entry entries[] = {
-        {VK_HOME, PcKey::Home},     {VK_UP, PcKey::Up},         {VK_PRIOR, PcKey::PgUp},
-        {VK_LEFT, PcKey::Left},     {VK_CLEAR, PcKey::Center},  {VK_RIGHT, PcKey::Right},
-        {VK_END, PcKey::End},       {VK_DOWN, PcKey::Down},     {VK_NEXT, PcKey::PgDn},
-        {VK_INSERT, PcKey::Ins},    {VK_DELETE, PcKey::Del},    {VK_TAB, PcKey::Tab},
-        {VK_MULTIPLY, PcKey::PadStar}, {VK_SUBTRACT, PcKey::PadMinus}, {VK_ADD, PcKey::PadPlus},
-        {VK_DIVIDE, PcKey::PadSlash},
+        {VkHome, PcKey::Home},     {VkUp, PcKey::Up},         {VkPrior, PcKey::PgUp},
+        {VkLeft, PcKey::Left},     {VkClear, PcKey::Center},  {VkRight, PcKey::Right},
+        {VkEnd, PcKey::End},       {VkDown, PcKey::Down},     {VkNext, PcKey::PgDn},
+        {VkInsert, PcKey::Ins},    {VkDelete, PcKey::Del},    {VkTab, PcKey::Tab},
+        {VkMultiply, PcKey::PadStar}, {VkSubtract, PcKey::PadMinus}, {VkAdd, PcKey::PadPlus},
+        {VkDivide, PcKey::PadSlash},
     };
     for (const Entry& e : entries) {
         if (e.Vk == vk) {
@@ -59,7 +59,7 @@ bool TableKey(WORD vk, bool enhanced, PcKey& key)
             return true;
         }
     }
-    if (vk == VK_RETURN && enhanced) {
+    if (vk == VkReturn && enhanced) {
         key = PcKey::PadEnter;
         return true;
     }
@@ -67,16 +67,16 @@ bool TableKey(WORD vk, bool enhanced, PcKey& key)
 }
 
 // Alt with a key of the main block; 0: none.
-uint8_t AltScan(WORD vk, WORD hardwareScan)
+uint8_t AltScan(uint16_t vk, uint16_t hardwareScan)
 {
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
         return PcAltScan(vk);
     switch (vk) {
-    case VK_OEM_MINUS: return PcAltScan('-');
-    case VK_OEM_PLUS: return PcAltScan('=');
-    case VK_BACK: return PcAltScan(8);
-    case VK_RETURN: return PcAltScan(13);
-    case VK_ESCAPE: return PcAltScan(27);
+    case VkOemMinus: return PcAltScan('-');
+    case VkOemPlus: return PcAltScan('=');
+    case VkBack: return PcAltScan(8);
+    case VkReturn: return PcAltScan(13);
+    case VkEscape: return PcAltScan(27);
     default:
         break;
     }
@@ -90,22 +90,21 @@ uint8_t AltScan(WORD vk, WORD hardwareScan)
     }
 }
 
-} // namespace
-
-int KeyFromRecord(const KEY_EVENT_RECORD& k, uint8_t& scan)
+// The code for the record: 1..255, or 0 with scan set; -1 for none.
+int CodeOf(const KeyRecord& k, uint8_t& scan)
 {
-    const WORD vk = k.wVirtualKeyCode;
-    const wchar_t ch = k.uChar.UnicodeChar;
-    if (!k.bKeyDown) {
+    const uint16_t vk = k.VirtualKey;
+    const uint16_t ch = k.Char;
+    if (!k.Down) {
         // Releasing Alt after Alt+number delivers the character.
-        return vk == VK_MENU && ch != 0 ? Cp437CodeOf(ch) : -1;
+        return vk == VkMenu && ch != 0 ? Cp437CodeOf(ch) : -1;
     }
     if (IsModifierOnly(vk))
         return -1;
-    if (vk == VK_CANCEL)
+    if (vk == VkCancel)
         return 3;  // Ctrl-Break's own key
-    const DWORD state = k.dwControlKeyState;
-    const bool enhanced = (state & ENHANCED_KEY) != 0;
+    const uint32_t state = k.State;
+    const bool enhanced = (state & Enhanced) != 0;
     const PcShift m = IsAltGr(state) && ch != 0 ? PcShift::None : ShiftOf(state);
     uint8_t s = 0;
     PcKey key;
@@ -118,14 +117,25 @@ int KeyFromRecord(const KEY_EVENT_RECORD& k, uint8_t& scan)
     if (s == 0 && m == PcShift::Ctrl && vk == '2')
         s = 3;  // Ctrl-@, the NUL character
     if (s == 0 && m == PcShift::Alt)
-        s = AltScan(vk, k.wVirtualScanCode);
+        s = AltScan(vk, k.HardwareScan);
     if (s != 0) {
         scan = s;
         return 0;
     }
-    if (vk == VK_ESCAPE)
+    if (vk == VkEscape)
         return 27;  // also where the console gives Esc no character
     if (ch == 0)
         return -1;
     return Cp437CodeOf(ch);  // a surrogate half has none
+}
+
+} // namespace
+
+RecordKeys KeysFromRecord(const KeyRecord& k)
+{
+    uint8_t scan = 0;
+    const int code = CodeOf(k, scan);
+    if (code < 0)
+        return RecordKeys{0, 0, 0};
+    return RecordKeys{static_cast<uint8_t>(code), scan, k.Repeat > 1 ? uint32_t{k.Repeat} : 1u};
 }
