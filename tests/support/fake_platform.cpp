@@ -14,6 +14,14 @@
 namespace fake {
 namespace {
 
+enum class EventKind { Write, Flush, Key, Sound, NoSound, Delay, BreakCheck, Open, Close, Exit };
+struct Event {
+    EventKind Kind;
+    uint32_t Value;    // Key: the code; Sound: Hz; Delay: ms; BreakCheck: 0/1;
+                       // Open, Close: the result; Exit: the code
+    std::string Text;  // Write: the codes; Open: the name
+};
+
 struct Word {
     uint32_t Start;
     uint32_t Len;
@@ -28,7 +36,6 @@ struct State {
     int ExitCode = -1;
 
     std::string Output;
-    bool BreakCheck = true;
 
     std::deque<std::string> Bursts;  // front: the keys typed so far, unread
     int HeldScan = -1;
@@ -39,7 +46,6 @@ struct State {
     std::vector<uint32_t> ReadSizes;
     uint32_t BufferSize = 4096;
     bool NativeText = false;
-    int OpenError = 0;
     uint32_t FailingRead = 0;
     int CloseError = 0;
 
@@ -145,30 +151,10 @@ const std::string& Output()
     return S.Output;
 }
 
-void ClearOutput()
-{
-    S.Output.clear();
-}
-
-bool BreakCheck()
-{
-    return S.BreakCheck;
-}
-
 void TypeKeys(std::string_view keys)
 {
     if (!keys.empty())
         S.Bursts.emplace_back(keys);
-}
-
-uint32_t KeysLeft()
-{
-    size_t n = 0;
-    for (const std::string& b : S.Bursts)
-        n += b.size();
-    if (S.HeldScan >= 0)
-        ++n;
-    return static_cast<uint32_t>(n);
 }
 
 void SetFile(std::string_view name, std::string_view bytes)
@@ -193,11 +179,6 @@ void SetNativeText(bool native)
     S.NativeText = native;
 }
 
-void FailOpen(int err)
-{
-    S.OpenError = err;
-}
-
 void FailRead(uint32_t nth)
 {
     S.FailingRead = nth;
@@ -208,19 +189,9 @@ void FailClose(int err)
     S.CloseError = err;
 }
 
-bool FileIsOpen()
-{
-    return S.Open;
-}
-
 uint32_t RawReads()
 {
     return S.Reads;
-}
-
-const std::vector<Event>& Events()
-{
-    return S.Events;
 }
 
 std::string Transcript()
@@ -265,7 +236,6 @@ void ConWriteLn()
 
 void SetBreakCheck(bool on)
 {
-    S.BreakCheck = on;
     fake::Record(EventKind::BreakCheck, on ? 1 : 0);
 }
 
@@ -354,9 +324,7 @@ Text80 ArgWord(uint32_t i)
 int OpenText(const Text80& name)
 {
     int result = 0;
-    if (S.OpenError != 0)
-        result = S.OpenError;
-    else if (!S.HaveFile || name.Len == 0 || !fake::SameName(S.FileName, name))
+    if (!S.HaveFile || name.Len == 0 || !fake::SameName(S.FileName, name))
         result = 2;  // file not found
     if (result == 0) {
         S.Open = true;
