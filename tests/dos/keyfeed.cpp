@@ -1,12 +1,14 @@
 // KEYFEED: scripted keystrokes for PLYN's tests in DOSBox.
-//   KEYFEED [/W] [/E] [/Rn] [/C] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
+//   KEYFEED [/W] [/E] [/Rn] [/C] [/Khhhh] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
 //       sets the keys handed out one per wait for a key (0000 is
-//       Ctrl-Break, FFnn lets nn ticks pass with no key); /W hands them out at each BIOS wait too (the bad-key
+//       Ctrl-Break, FFnn lets nn ticks pass with no key, FDnn sets the
+//       clock back nn*256 ticks, FC00 is midnight); /W hands them out at each BIOS wait too (the bad-key
 //       tone). Keys after /A are typed one each just before the next DOS
 //       keyboard flushes, keys after /T are typed ahead now. /E takes the
 //       environment away from the next .COM program that calls DOS; /Rn
 //       fails the n-th DOS read from now (n a hex digit), /C the next
-//       close. Goes resident on its first run.
+//       close; /Khhhh sets the clock hhhh ticks before midnight now. Goes
+//       resident on its first run.
 //   KEYFEED /Q file                  writes what happened since to file
 #include "helper.h"
 #include "platform/dos/bios.h"
@@ -118,6 +120,15 @@ struct Report {
     Quit(WriteWholeFile(file, r.Text, r.Len) ? 0 : 3);
 }
 
+constexpr uint32_t TicksPerDay = 0x1800B0;
+
+// The BIOS tick count, through the BIOS as a program setting the time would.
+void SetClock(uint32_t ticks)
+{
+    uint16_t ax = 0x0100, cx = static_cast<uint16_t>(ticks >> 16), dx = static_cast<uint16_t>(ticks);
+    asm volatile("int $0x1a" : "+a"(ax), "+c"(cx), "+d"(dx) : : "cc", "memory");
+}
+
 } // namespace
 
 extern "C" [[noreturn]] void DosMain()
@@ -155,6 +166,8 @@ extern "C" [[noreturn]] void DosMain()
             failClose = true;
         else if (w.Len == 3 && w.Ch[0] == '/' && (w.Ch[1] | 0x20) == 'r' && ParseHex(w, 2, failRead))
             continue;
+        else if (w.Len == 6 && w.Ch[0] == '/' && (w.Ch[1] | 0x20) == 'k' && ParseHex(w, 2, key))
+            SetClock(TicksPerDay - key);
         else if (w.Len != 5 || w.Ch[0] != '#' || !ParseHex(w, 1, key))
             Quit(1);
         else if (list == ahead && aheadCount < 16)
