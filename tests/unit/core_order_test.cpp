@@ -29,6 +29,12 @@ std::string Key(int code)
     return "<key " + std::to_string(code) + ">";
 }
 
+// An extended key as typed: 0, then its scan code.
+std::string Ext(char scan)
+{
+    return std::string(1, '\0') + scan;
+}
+
 // Lines first to last of a file of numbered lines, each after its line end.
 std::string Shown(int first, int last)
 {
@@ -60,12 +66,6 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-// An extended key: 0, then its scan code.
-std::string Ext(char scan)
-{
-    return std::string(1, '\0') + scan;
-}
-
 const std::string Paged25 = "<open LINES.TXT 0>" + Shown(1, 24) + Crlf + More;
 
 const Case Cases[] = {
@@ -92,8 +92,9 @@ const Case Cases[] = {
     {"CtrlCAtThePrompt", "\"Go?\" yn /D", "", {"y", "\x03"},
      "Go?<flush>" + Key(3) + "<exit 99>"},
     // Pages: 24 lines and no pause; 25 and a pause before the 25th, none
-    // before the first, two flushes whatever /K says; the key typed ahead of
-    // it and the one after the pause's key go.
+    // before the first. The pause flushes before and after its read
+    // whatever /K says: the n typed ahead of it and the n typed with its
+    // key are never read.
     {"NoPauseFor24Lines", "lines.txt yn", NumberedLines(24), {"n", "y"},
      "<open LINES.TXT 0>" + Shown(1, 24) + "<close 0><flush>" + Key('y') + Crlf + "<exit 1>"},
     {"PauseBefore25thLine", "lines.txt yn", NumberedLines(25), {"n", " n", "y"},
