@@ -1,14 +1,15 @@
 // KEYFEED: scripted keystrokes for PLYN's tests in DOSBox.
 //   KEYFEED [/W] [/E] [/Rn] [/C] [/Khhhh] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
 //       sets the keys handed out one per wait for a key (0000 is
-//       Ctrl-Break, FFnn lets nn ticks pass with no key, FDnn sets the
-//       clock back nn*256 ticks, FC00 is midnight); /W hands them out at each BIOS wait too (the bad-key
+//       Ctrl-Break, FFnn lets nn ticks pass with no key); /W hands them out at each BIOS wait too (the bad-key
 //       tone). Keys after /A are typed one each just before the next DOS
 //       keyboard flushes, keys after /T are typed ahead now. /E takes the
 //       environment away from the next .COM program that calls DOS; /Rn
 //       fails the n-th DOS read from now (n a hex digit), /C the next
-//       close; /Khhhh sets the clock hhhh ticks before midnight now. Goes
-//       resident on its first run.
+//       close; /Khhhh sets the clock hhhh ticks before midnight now. A
+//       script word FDnn sets the clock back nn*256 ticks, FC00 makes it
+//       midnight (DOSBox's clock never wraps). Goes resident on its first
+//       run.
 //   KEYFEED /Q file                  writes what happened since to file
 #include "helper.h"
 #include "platform/dos/bios.h"
@@ -75,6 +76,15 @@ bool FindResident()
     return true;
 }
 
+constexpr uint32_t TicksPerDay = 0x1800B0;
+
+// The BIOS tick count, through the BIOS as a program setting the time would.
+void SetClock(uint32_t ticks)
+{
+    uint16_t ax = 0x0100, cx = static_cast<uint16_t>(ticks >> 16), dx = static_cast<uint16_t>(ticks);
+    asm volatile("int $0x1a" : "+a"(ax), "+c"(cx), "+d"(dx) : : "cc", "memory");
+}
+
 struct Report {
     uint8_t Text[200];
     uint16_t Len;
@@ -118,15 +128,6 @@ struct Report {
     r.Add("vec23=", GetVector(0x23) == PeekL(&KfVector23));
     r.Add("\r\n");
     Quit(WriteWholeFile(file, r.Text, r.Len) ? 0 : 3);
-}
-
-constexpr uint32_t TicksPerDay = 0x1800B0;
-
-// The BIOS tick count, through the BIOS as a program setting the time would.
-void SetClock(uint32_t ticks)
-{
-    uint16_t ax = 0x0100, cx = static_cast<uint16_t>(ticks >> 16), dx = static_cast<uint16_t>(ticks);
-    asm volatile("int $0x1a" : "+a"(ax), "+c"(cx), "+d"(dx) : : "cc", "memory");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // BIOS keyboard service whenever a program is about to wait for one or
 // looks for one in an empty buffer (and, when asked, during each BIOS wait:
 // the bad-key tone); a script word FFnnh instead lets n ticks pass with no
-// key, FDnnh sets the clock back n*256 ticks, FC00h is midnight, types keys just
+// key, types keys just
 // before DOS keyboard flushes, can make a DOS read or close fail, can take
 // away the next program's environment, and notes the program's BIOS waits.
 // Its data sits here too, reached through CS; the installer finds it
@@ -106,15 +106,7 @@ FeedNext:
         incw    %cs:KfNext
         shlw    $1, %bx
         movw    %cs:KfScript(%bx), %cx
-        cmpb    $0xfd, %ch
-        jne     4f
-        call    ClockBack
-        jmp     2b
-4:      cmpw    $0xfc00, %cx
-        jne     5f
-        call    Midnight
-        jmp     2b
-5:      cmpb    $0xff, %ch
+        cmpb    $0xff, %ch
         jne     3f
         // FFnnh: a hold of nn ticks from now.
         movw    %ax, %cs:KfHoldStart
@@ -122,53 +114,19 @@ FeedNext:
         movw    %cx, %cs:KfHoldTicks
         stc
         jmp     1f
-3:      incw    %cs:KfFed
+3:      cmpb    $0xfd, %ch
+        jne     6f
+        call    ClockBack
+        jmp     2b
+6:      cmpw    $0xfc00, %cx
+        jne     7f
+        call    Midnight
+        jmp     2b
+7:      incw    %cs:KfFed
         call    TypeKey
         clc
 1:      popw    %ax
         popw    %bx
-        ret
-
-// FDnnh: the BIOS tick count set back CL*256 ticks, as a program setting
-// the time would; AX gets the new count's low word. Keeps every other
-// register.
-ClockBack:
-        pushw   %cx
-        pushw   %dx
-        pushw   %ds
-        movw    $0x40, %ax
-        movw    %ax, %ds
-        movb    %cl, %ah
-        movb    $0, %al
-        pushf
-        cli
-        movw    0x6c, %dx
-        movw    0x6e, %cx
-        popf
-        subw    %ax, %dx
-        sbbw    $0, %cx
-        movb    $0x01, %ah
-        int     $0x1a
-        movw    %dx, %ax
-        popw    %ds
-        popw    %dx
-        popw    %cx
-        ret
-
-// FC00h: midnight as the BIOS's timer tick makes it, the count back to 0
-// and the day's flag set; AX gets 0. Keeps every other register.
-Midnight:
-        pushw   %ds
-        movw    $0x40, %ax
-        movw    %ax, %ds
-        xorw    %ax, %ax
-        pushf
-        cli
-        movw    %ax, 0x6c
-        movw    %ax, 0x6e
-        movb    $1, 0x70
-        popf
-        popw    %ds
         ret
 
 // Types the key in CX (0000h: Ctrl-Break). Keeps every register.
@@ -286,3 +244,45 @@ KfInt15:
         call    FeedNext
         popw    %cx
 1:      ljmp    *%cs:KfOld15
+
+// FDnnh: the BIOS tick count set back CL*256 ticks, as a program setting
+// the time would; AX gets the new count's low word. Keeps every other
+// register.
+ClockBack:
+        pushw   %cx
+        pushw   %dx
+        pushw   %ds
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        movb    %cl, %ah
+        movb    $0, %al
+        pushf
+        cli
+        movw    0x6c, %dx
+        movw    0x6e, %cx
+        popf
+        subw    %ax, %dx
+        sbbw    $0, %cx
+        movb    $0x01, %ah
+        int     $0x1a
+        movw    %dx, %ax
+        popw    %ds
+        popw    %dx
+        popw    %cx
+        ret
+
+// FC00h: midnight as the BIOS's timer tick makes it, the count back to 0
+// and the day's flag set; AX gets 0. Keeps every other register.
+Midnight:
+        pushw   %ds
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        xorw    %ax, %ax
+        pushf
+        cli
+        movw    %ax, 0x6c
+        movw    %ax, 0x6e
+        movb    $1, 0x70
+        popf
+        popw    %ds
+        ret

@@ -36,6 +36,7 @@ struct State {
     int ExitCode = -1;
 
     std::string Output;
+    bool BreakCheck = true;
 
     std::deque<std::string> Bursts;  // front: the keys typed so far, unread
     int HeldScan = -1;
@@ -151,6 +152,11 @@ const std::string& Output()
     return S.Output;
 }
 
+bool BreakCheck()
+{
+    return S.BreakCheck;
+}
+
 void TypeKeys(std::string_view keys)
 {
     if (!keys.empty())
@@ -236,6 +242,7 @@ void ConWriteLn()
 
 void SetBreakCheck(bool on)
 {
+    S.BreakCheck = on;
     fake::Record(EventKind::BreakCheck, on ? 1 : 0);
 }
 

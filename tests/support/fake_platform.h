@@ -13,7 +13,7 @@
 namespace fake {
 
 // Back to a fresh start: no words, the default program path, no output, no
-// keys, no file, nothing recorded.
+// keys, no file, BreakCheck on, nothing recorded.
 void Reset();
 
 // ---- Command line --------------------------------------------------------
@@ -41,6 +41,8 @@ int ExitCode();
 // ---- Console -------------------------------------------------------------
 // Every code given to ConWriteBytes, in order, as written (not rendered).
 const std::string& Output();
+// The last value given to SetBreakCheck.
+bool BreakCheck();
 
 // ---- Keyboard ------------------------------------------------------------
 // Queues one burst of keystrokes, typed at once. ReadKey takes the current
