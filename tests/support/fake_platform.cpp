@@ -163,6 +163,16 @@ void TypeKeys(std::string_view keys)
         S.Bursts.emplace_back(keys);
 }
 
+uint32_t KeysLeft()
+{
+    size_t n = 0;
+    for (const std::string& b : S.Bursts)
+        n += b.size();
+    if (S.HeldScan >= 0)
+        ++n;
+    return static_cast<uint32_t>(n);
+}
+
 void SetFile(std::string_view name, std::string_view bytes)
 {
     S.HaveFile = true;

@@ -52,6 +52,8 @@ bool BreakCheck();
 // byte after it are one extended key. With no key left ReadKey ends the run
 // with ExitWith(99), as end of input does.
 void TypeKeys(std::string_view keys);
+// Keystroke bytes not yet read or discarded, in all bursts.
+uint32_t KeysLeft();
 
 // ---- The text file -------------------------------------------------------
 // The one file there is. OpenText finds it by name without regard to the
