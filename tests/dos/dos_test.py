@@ -51,6 +51,16 @@ def hold(ticks):
     return 0xFF00 | ticks
 
 
+def clock_back(n):
+    """A script word: the BIOS clock set back n*256 ticks, then the next word."""
+    return 0xFD00 | n
+
+
+# A script word: midnight, the clock's count falls to 0 as the BIOS wraps it
+# (DOSBox's own clock counts on past a day).
+MIDNIGHT = 0xFC00
+
+
 TONE_US = 170000
 SPEAKER_ON = 3
 
@@ -86,6 +96,7 @@ class Case:
     new_row: int = None            # a row scrolled in: all of it in PLYN's colour
     redirect: bool = False         # standard output to a file
     timeout: bytes = None          # PLYN_TIMEOUT's value for the run
+    clock: int = None              # the clock set this many ticks before midnight
     env: dict = field(default_factory=dict)  # set for PLYN alone
     folder: str = None             # PLYN runs in this folder of C:
 
@@ -276,7 +287,25 @@ def timeout_cases(_need):
              timeout=b"1,y", files={"L25.TXT": crlf_file(lines(25))}),
         Case("key_typed_before_timeout", b'"Go?" ny', 1, go, (4, 0), keys=["n"],
              timeout=b"1,y"),
+        # The clock set back while PLYN waits gives it no time: the key typed
+        # 10 ticks later answers before the clock's x (no tone), and the wait
+        # still ends when its time is up.
+        Case("timeout_clock_set_back", b'"Go?" ny /B', 1, go, (4, 0),
+             keys=[clock_back(0x40), hold(10), "n"], clock=0x8000, timeout=b"1,x"),
+        Case("timeout_runs_out_after_clock_set_back", b'"Go?" ny /D', 2, BANNER + ["Go?Y"],
+             (4, 0), keys=[clock_back(0x40)], clock=0x8000, timeout=b"1,y"),
+        # Midnight at the start of the wait, the clock 2 or 16 ticks before
+        # it: the fall to 0 counts as those ticks, so n, typed 10 ticks
+        # later, answers before the clock's x or comes after it (one tone).
+        Case("timeout_across_midnight", b'"Go?" ny /B', 1, go, (4, 0),
+             keys=[MIDNIGHT, hold(10), "n"], clock=2, timeout=b"1,x"),
+        Case("timeout_across_midnight_counts", b'"Go?" ny /B', 1, go, (4, 0),
+             keys=[MIDNIGHT, hold(10), "n"], clock=16, waits=1, timeout=b"1,x"),
         Case("timeout_bad_value", b'"Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0), timeout=b"5,ab"),
+        # No key list holds a code of 32 or less. DOSBox's SET drops a
+        # trailing blank, tab or Ctrl-A, so ESC is the one it can hold.
+        Case("timeout_escape_key_refused", b'"Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0),
+             timeout=b"5,\x1b"),
     ]
 
 
@@ -307,6 +336,7 @@ def batch_for(tag, case):
     feed = ["KEYFEED"] + (["/W"] if case.at_tone else []) + (["/E"] if case.no_env else [])
     feed += [f"/R{case.fail_read:X}"] if case.fail_read else []
     feed += ["/C"] if case.fail_close else []
+    feed += [f"/K{case.clock:04X}"] if case.clock is not None else []
     feed += [f"#{key_word(k):04X}" for k in case.keys]
     for switch, keys in (("/A", case.at_flush), ("/T", case.ahead)):
         if keys:

@@ -1,5 +1,5 @@
 // KEYFEED: scripted keystrokes for PLYN's tests in DOSBox.
-//   KEYFEED [/W] [/E] [/Rn] [/C] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
+//   KEYFEED [/W] [/E] [/Rn] [/C] [/Khhhh] [#hhhh...] [/A #hhhh...] [/T #hhhh...]
 //       sets the keys handed out one per wait for a key (0000 is
 //       Ctrl-Break, FFnn lets nn ticks pass with no key, FE00 copies the
 //       screen at that wait); /W hands them out at each BIOS wait too (the bad-key
@@ -7,7 +7,10 @@
 //       keyboard flushes, keys after /T are typed ahead now. /E takes the
 //       environment away from the next .COM program that calls DOS; /Rn
 //       fails the n-th DOS read from now (n a hex digit), /C the next
-//       close. Goes resident on its first run.
+//       close; /Khhhh sets the clock hhhh ticks before midnight now. A
+//       script word FDnn sets the clock back nn*256 ticks, FC00 makes it
+//       midnight (DOSBox's clock never wraps). Goes resident on its first
+//       run.
 //   KEYFEED /Q file                  writes what happened since to file
 //   KEYFEED /S file                  writes the screen copied at FE00h to
 //                                    file, as SCRDUMP writes one
@@ -76,6 +79,15 @@ bool FindResident()
             return false;
     Resident = seg;
     return true;
+}
+
+constexpr uint32_t TicksPerDay = 0x1800B0;
+
+// The BIOS tick count, through the BIOS as a program setting the time would.
+void SetClock(uint32_t ticks)
+{
+    uint16_t ax = 0x0100, cx = static_cast<uint16_t>(ticks >> 16), dx = static_cast<uint16_t>(ticks);
+    asm volatile("int $0x1a" : "+a"(ax), "+c"(cx), "+d"(dx) : : "cc", "memory");
 }
 
 struct Report {
@@ -176,6 +188,8 @@ extern "C" [[noreturn]] void DosMain()
             failClose = true;
         else if (w.Len == 3 && w.Ch[0] == '/' && (w.Ch[1] | 0x20) == 'r' && ParseHex(w, 2, failRead))
             continue;
+        else if (w.Len == 6 && w.Ch[0] == '/' && (w.Ch[1] | 0x20) == 'k' && ParseHex(w, 2, key))
+            SetClock(TicksPerDay - key);
         else if (w.Len != 5 || w.Ch[0] != '#' || !ParseHex(w, 1, key))
             Quit(1);
         else if (list == ahead && aheadCount < 16)

@@ -28,7 +28,9 @@ KfFlushCount:   .word   0
 KfFlushNext:    .word   0
 KfFailRead:     .word   0                   // n: the n-th read from now fails
 KfScript:       .space  2 * 64              // keystroke words; 0000h is Ctrl-Break,
-                                            // FFnnh n ticks without a key
+                                            // FFnnh n ticks without a key,
+                                            // FDnnh the clock n*256 ticks back,
+                                            // FC00h midnight
 KfHoldTicks:    .word   0                   // ticks of the hold under way, if any
 KfHoldStart:    .word   0                   // the tick count's low word at its start
 KfCount:        .word   0
@@ -118,7 +120,15 @@ FeedNext:
         movw    %cx, %cs:KfHoldTicks
         stc
         jmp     1f
-3:      incw    %cs:KfFed
+3:      cmpb    $0xfd, %ch
+        jne     6f
+        call    ClockBack
+        jmp     2b
+6:      cmpw    $0xfc00, %cx
+        jne     7f
+        call    Midnight
+        jmp     2b
+7:      incw    %cs:KfFed
         call    TypeKey
         clc
 1:      popw    %ax
@@ -282,3 +292,45 @@ KfInt15:
         call    FeedNext
         popw    %cx
 1:      ljmp    *%cs:KfOld15
+
+// FDnnh: the BIOS tick count set back CL*256 ticks, as a program setting
+// the time would; AX gets the new count's low word. Keeps every other
+// register.
+ClockBack:
+        pushw   %cx
+        pushw   %dx
+        pushw   %ds
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        movb    %cl, %ah
+        movb    $0, %al
+        pushf
+        cli
+        movw    0x6c, %dx
+        movw    0x6e, %cx
+        popf
+        subw    %ax, %dx
+        sbbw    $0, %cx
+        movb    $0x01, %ah
+        int     $0x1a
+        movw    %dx, %ax
+        popw    %ds
+        popw    %dx
+        popw    %cx
+        ret
+
+// FC00h: midnight as the BIOS's timer tick makes it, the count back to 0
+// and the day's flag set; AX gets 0. Keeps every other register.
+Midnight:
+        pushw   %ds
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        xorw    %ax, %ax
+        pushf
+        cli
+        movw    %ax, 0x6c
+        movw    %ax, 0x6e
+        movb    $1, 0x70
+        popf
+        popw    %ds
+        ret

@@ -128,11 +128,13 @@ TEST(TimeoutWithoutTerminal, PipedKeysComeFirst)
     EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?" + Crlf));
 }
 
-// A value of any other form: one line, before the banner, and 99.
+// A value of any other form: one line, before the banner, and 99. A key of
+// code 32 or less would split the key list's words, so no list holds it.
 TEST(TimeoutRefused, MalformedValues)
 {
     const char* values[] = {"0", "86401", "99999999999", "-1", "+5", "x", "5,", "5,ab", "5;y",
-                            " 5", "5 ", "5 ,y", "1,\xe2\x82\xac", "1,\xff", ",y"};
+                            " 5", "5 ", "5 ,y", "1,\xe2\x82\xac", "1,\xff", ",y",
+                            "5, ", "5,\t", "5,\r", "5,\x1b", "5,\x01"};
     for (const char* v : values) {
         const Result r = RunNoTerminal({Go, "ny"}, "y", {std::string("PLYN_TIMEOUT=") + v});
         EXPECT_EQ(r.exitCode, 99) << v;
@@ -150,10 +152,11 @@ TEST(TimeoutRefused, OnATerminalTheRowEnds)
     EXPECT_TRUE(SameModes(s.ModesBefore(), s.ModesNow()));
 }
 
-// The limits and a key with a code above 127 are taken.
+// The limits, the lowest key (!, 33) and a key with a code above 127 are
+// taken.
 TEST(TimeoutAccepted, LimitsAndAPcKey)
 {
-    for (const char* v : {"86400", "1,\xc3\xa4", "005"}) {
+    for (const char* v : {"86400", "1,\xc3\xa4", "005", "1,!"}) {
         const Result r = RunNoTerminal({Go, "n\xc3\xa4"}, "\xc3\xa4", {std::string("PLYN_TIMEOUT=") + v});
         EXPECT_EQ(r.exitCode, 2) << v;
     }

@@ -14,6 +14,14 @@
 namespace fake {
 namespace {
 
+enum class EventKind { Write, Flush, Key, Sound, NoSound, Delay, BreakCheck, Open, Close, Exit };
+struct Event {
+    EventKind Kind;
+    uint32_t Value;    // Key: the code; Sound: Hz; Delay: ms; BreakCheck: 0/1;
+                       // Open, Close: the result; Exit: the code
+    std::string Text;  // Write: the codes; Open: the name
+};
+
 struct Word {
     uint32_t Start;
     uint32_t Len;
@@ -40,7 +48,6 @@ struct State {
     std::vector<uint32_t> ReadSizes;
     uint32_t BufferSize = 4096;
     bool NativeText = false;
-    int OpenError = 0;
     uint32_t FailingRead = 0;
     int CloseError = 0;
 
@@ -146,11 +153,6 @@ const std::string& Output()
     return S.Output;
 }
 
-void ClearOutput()
-{
-    S.Output.clear();
-}
-
 bool BreakCheck()
 {
     return S.BreakCheck;
@@ -199,11 +201,6 @@ void SetNativeText(bool native)
     S.NativeText = native;
 }
 
-void FailOpen(int err)
-{
-    S.OpenError = err;
-}
-
 void FailRead(uint32_t nth)
 {
     S.FailingRead = nth;
@@ -214,19 +211,9 @@ void FailClose(int err)
     S.CloseError = err;
 }
 
-bool FileIsOpen()
-{
-    return S.Open;
-}
-
 uint32_t RawReads()
 {
     return S.Reads;
-}
-
-const std::vector<Event>& Events()
-{
-    return S.Events;
 }
 
 std::string Transcript()
@@ -365,9 +352,7 @@ Text80 ArgWord(uint32_t i)
 int OpenText(const Text80& name)
 {
     int result = 0;
-    if (S.OpenError != 0)
-        result = S.OpenError;
-    else if (!S.HaveFile || name.Len == 0 || !fake::SameName(S.FileName, name))
+    if (!S.HaveFile || name.Len == 0 || !fake::SameName(S.FileName, name))
         result = 2;  // file not found
     if (result == 0) {
         S.Open = true;

@@ -41,7 +41,6 @@ int ExitCode();
 // ---- Console -------------------------------------------------------------
 // Every code given to ConWriteBytes, in order, as written (not rendered).
 const std::string& Output();
-void ClearOutput();
 // The last value given to SetBreakCheck.
 bool BreakCheck();
 // What PauseBreakEnds answers: false (paging goes on, as on DOS) by default.
@@ -71,27 +70,18 @@ void SetBufferSize(uint32_t bytes);
 // The native text rules (LF, CR LF and CR end lines; UTF-8 decoded; a
 // byte-order mark heeded) in place of the DOS ones, the default.
 void SetNativeText(bool native);
-// Failures: OpenText returns err; the nth raw read (counted from 1 since
-// OpenText) fails; CloseText returns err. 0 turns one off.
-void FailOpen(int err);
+// Failures: the nth raw read (counted from 1 since OpenText) fails;
+// CloseText returns err. 0 turns one off.
 void FailRead(uint32_t nth);
 void FailClose(int err);
-bool FileIsOpen();
 uint32_t RawReads();
 
 // ---- What happened -------------------------------------------------------
-enum class EventKind { Write, Flush, Key, Sound, NoSound, Delay, BreakCheck, Open, Close, Exit };
-struct Event {
-    EventKind Kind;
-    uint32_t Value;    // Key: the code; Sound: Hz; Delay: ms; BreakCheck: 0/1;
-                       // Open, Close: the result; Exit: the code
-    std::string Text;  // Write: the codes; Open: the name
-};
-// Every call into the platform that a test may care about, in order
-// (consecutive writes merged).
-const std::vector<Event>& Events();
-// The same as one readable text: writes as they are, every other event in
-// angle brackets, e.g. "Go?<flush><key 121>Y<exit 2>".
+// Every call into the platform that a test may care about, in order, as one
+// text: writes as they are, every other call in angle brackets, e.g.
+// "Go?<flush><key 121>Y<exit 2>". The calls: <breakcheck off>, <flush>,
+// <key code>, <sound hz>, <delay ms>, <nosound>, <open NAME result>,
+// <close result>, <exit code>.
 std::string Transcript();
 
 } // namespace fake

@@ -330,9 +330,14 @@ def timeout_cases():
                       ("key", "n")]), env=timeout("3,y")),
         Case("key_typed_before_timeout", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
              env=timeout("60,y")),
-        # A key with no code page 437 code is no key.
+        # A key with no code page 437 code is no key; nor is one of code 32
+        # or less, which no key list can hold.
         Case("timeout_bad_value", ' "Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0),
              env=timeout("1,\u20ac")),
+        *[Case(f"timeout_{name}_key_refused", ' "Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0),
+               env=timeout("1," + key))
+          for name, key in (("blank", " "), ("tab", "\t"), ("cr", "\r"), ("escape", "\x1b"),
+                            ("ctrl_a", "\x01"))],
         Case("timeout_empty_is_unset", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
              env=timeout("")),
     ]

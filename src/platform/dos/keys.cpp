@@ -31,6 +31,9 @@ bool KeyboardPeek(uint16_t& key)
 // The BIOS tick count: 18.2 a second, back to 0 at midnight.
 constexpr uint16_t TickCount = 0x6C;
 constexpr uint32_t TicksPerDay = 0x1800B0;
+// A fall this close across midnight is the count's daily wrap; any other
+// fall is the clock set back.
+constexpr uint32_t WrapTicks = 0x100;
 
 // Waits until a keystroke or a break is there; false when the unattended
 // timeout ran out first. Without one the BIOS read does the waiting.
@@ -39,14 +42,19 @@ bool WaitForKeystroke()
     const uint32_t seconds = KeyTimeoutSeconds();
     if (seconds == 0)
         return true;
-    const uint32_t limit = (seconds * 182 + 9) / 10;
-    const uint32_t start = PeekLong(BiosData, TickCount);
+    uint32_t left = (seconds * 182 + 9) / 10;
+    uint32_t last = PeekLong(BiosData, TickCount);
     uint16_t key;
     while (!BreakFlag && !KeyboardPeek(key)) {
         const uint32_t now = PeekLong(BiosData, TickCount);
-        const uint32_t spent = now >= start ? now - start : now + TicksPerDay - start;
-        if (spent >= limit)
+        uint32_t step = now - last;
+        // A clock set back is time that did not pass.
+        if (now < last && (step += TicksPerDay) >= WrapTicks)
+            step = 0;
+        last = now;
+        if (step >= left)
             return false;
+        left -= step;
     }
     return true;
 }
