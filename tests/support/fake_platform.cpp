@@ -36,7 +36,6 @@ struct State {
     int ExitCode = -1;
 
     std::string Output;
-    bool BreakCheck = true;
     bool PauseBreakEnds = false;
 
     std::deque<std::string> Bursts;  // front: the keys typed so far, unread
@@ -153,11 +152,6 @@ const std::string& Output()
     return S.Output;
 }
 
-bool BreakCheck()
-{
-    return S.BreakCheck;
-}
-
 void SetPauseBreakEnds(bool ends)
 {
     S.PauseBreakEnds = ends;
@@ -258,7 +252,6 @@ void ConWriteLn()
 
 void SetBreakCheck(bool on)
 {
-    S.BreakCheck = on;
     fake::Record(EventKind::BreakCheck, on ? 1 : 0);
 }
 

@@ -13,7 +13,7 @@
 namespace fake {
 
 // Back to a fresh start: no words, the default program path, no output, no
-// keys, no file, BreakCheck on, PauseBreakEnds false, nothing recorded.
+// keys, no file, PauseBreakEnds false, nothing recorded.
 void Reset();
 
 // ---- Command line --------------------------------------------------------
@@ -41,8 +41,6 @@ int ExitCode();
 // ---- Console -------------------------------------------------------------
 // Every code given to ConWriteBytes, in order, as written (not rendered).
 const std::string& Output();
-// The last value given to SetBreakCheck.
-bool BreakCheck();
 // What PauseBreakEnds answers: false (paging goes on, as on DOS) by default.
 void SetPauseBreakEnds(bool ends);
 

@@ -103,10 +103,13 @@ const Case Cases[] = {
     {"PauseFlushesWithoutFlushes", "lines.txt yn /K", NumberedLines(25), {"n", " n", "y"},
      Paged25 + "<flush>" + Key(' ') + "<flush>" + Crlf + "25<close 0>" + Key('y') + Crlf +
          "<exit 1>"},
-    // Ctrl-C at a pause goes on paging.
+    // Ctrl-C at a pause goes on paging where the platform says so (DOS), and
+    // ends the run where it does not (the native builds).
     {"CtrlCAtAPauseGoesOn", "lines.txt yn", NumberedLines(25), {"n", "\x03", "y"},
      Paged25 + "<flush>" + Key(3) + "<flush>" + Crlf + "25<close 0><flush>" + Key('y') + Crlf +
          "<exit 1>"},
+    {"CtrlCAtAPauseEnds", "lines.txt yn", NumberedLines(25), {"n", "\x03", "y"},
+     Paged25 + "<flush>" + Key(3) + "<exit 99>", [] { fake::SetPauseBreakEnds(true); }},
     // An extended key at a pause leaves its scan code to the question.
     {"ExtendedKeyAtAPause", "lines.txt y;", NumberedLines(25), {"n", Ext(';')},
      Paged25 + "<flush>" + Key(0) + "<flush>" + Crlf + "25<close 0><flush>" + Key(';') + Crlf +
