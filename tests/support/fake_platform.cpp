@@ -377,8 +377,7 @@ int ReadLine80(Text80& buffer)
 {
     if (!S.Open)
         return IoNotOpen;
-    bool plain = false;
-    return S.NativeText ? ReadNativeLine(S.Reader, buffer, plain) : ReadDosLine(S.Reader, buffer);
+    return S.NativeText ? ReadNativeLine(S.Reader, buffer) : ReadDosLine(S.Reader, buffer);
 }
 
 int AtEnd(bool& atEnd)

@@ -123,10 +123,12 @@ int FillFromMemory(void* ctx, uint8_t* buf, uint32_t cap, uint32_t& got)
     return 0;
 }
 
-TEST(VectorScan, PlainMarkMatchesThePlainRule)
+TEST(VectorScan, NativeLineMatchesThePlainRule)
 {
-    // A line marked plain is written without rendering, so every code kept
-    // must pass as it is; DEL, which passes the stop scan, must not.
+    // The one-pass read of a printable line must hand any other code, DEL
+    // included, to the general rules: one byte of 128 or more is no UTF-8,
+    // so the line is its bytes up to the first CR, LF or SUB, cut to 80, and
+    // the CR LF after it is consumed.
     for (uint32_t len = 0; len <= 81; ++len) {
         for (uint32_t at = 0; at <= len; ++at) {
             for (int code = 0; code < 256; ++code) {
@@ -136,6 +138,7 @@ TEST(VectorScan, PlainMarkMatchesThePlainRule)
                 f.Bytes = Plain(len);
                 if (at < len)
                     f.Bytes[at] = static_cast<uint8_t>(code);
+                const std::vector<uint8_t> written = f.Bytes;
                 f.Bytes.insert(f.Bytes.end(), {13, 10});
                 f.Bytes.resize(f.Bytes.size() + 100, 'x');  // the next line, buffered
                 std::vector<uint8_t> buf(1024);
@@ -144,20 +147,17 @@ TEST(VectorScan, PlainMarkMatchesThePlainRule)
                 bool end = false;
                 ASSERT_EQ(ReaderAtEnd(r, end), 0);
                 Text80 line;
-                bool plain = false;
-                ASSERT_EQ(ReadNativeLine(r, line, plain), 0);
-                bool printable = true;
-                for (uint32_t i = 0; i < line.Len; ++i)
-                    printable = printable && line.Ch[i] >= 32 && line.Ch[i] < 127;
-                if (plain) {
-                    ASSERT_TRUE(printable) << "code " << code << " at " << at << " of " << len;
-                }
-#if defined(PLYN_VECTOR_SCAN)
-                // The usual line is found plain, or the mark would save nothing.
-                if (at == len && len <= 80) {
-                    ASSERT_TRUE(plain) << "printable line of " << len;
-                }
-#endif
+                ASSERT_EQ(ReadNativeLine(r, line), 0);
+                const bool stop = at < len && (code == 13 || code == 10 || code == 26);
+                const size_t kept = std::min<size_t>(stop ? at : len, 80);
+                ASSERT_EQ(std::string(line.Ch, line.Ch + line.Len),
+                          std::string(written.begin(), written.begin() + static_cast<long>(kept)))
+                    << "code " << code << " at " << at << " of " << len;
+                if (stop)
+                    continue;
+                ASSERT_EQ(ReadNativeLine(r, line), 0);
+                ASSERT_EQ(std::string(line.Ch, line.Ch + line.Len), std::string(80, 'x'))
+                    << "after code " << code << " at " << at << " of " << len;
             }
         }
     }

@@ -5,7 +5,6 @@
 // rest of the line is skipped.
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
-#include "platform/common/per_line.h"
 
 namespace {
 
@@ -110,9 +109,6 @@ inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
 #endif
 
 // Any line, wherever its stop and its line end fall.
-#if defined(PLYN_VECTOR_SCAN)
-__attribute__((noinline))  // so the short case saves no registers
-#endif
 int ReadAnyNativeLine(LineReader& r, Text80& line)
 {
     uint8_t gathered[GatherBytes];
@@ -131,15 +127,11 @@ int ReadAnyNativeLine(LineReader& r, Text80& line)
 
 } // namespace
 
-PLYN_PER_LINE int ReadNativeLine(LineReader& r, Text80& line, bool& plain)
+int ReadNativeLine(LineReader& r, Text80& line)
 {
 #if defined(PLYN_VECTOR_SCAN)
-    plain = ReadPlainNativeLine(r, line);
-    if (plain)
+    if (ReadPlainNativeLine(r, line))
         return 0;
-#else
-    plain = false;
 #endif
     return ReadAnyNativeLine(r, line);
 }
-PLYN_PER_LINE_END
