@@ -258,6 +258,11 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     fake::Record(EventKind::Write, 0, text);
 }
 
+void ConWrite(const Text80& t)
+{
+    ConWriteBytes(t.Ch, t.Len);
+}
+
 void ConWriteLn()
 {
     ConWriteBytes(reinterpret_cast<const uint8_t*>("\r\n"), 2);

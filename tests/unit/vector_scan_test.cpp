@@ -8,11 +8,13 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/line_scan.h"
 #include "platform/posix/render.h"
 
 namespace {
@@ -67,6 +69,35 @@ TEST(VectorScan, RenderingMatchesThePlainRule)
                     in[at] = static_cast<uint8_t>(code);
                     ASSERT_EQ(Render(in, utf8), PlainRender(in, utf8))
                         << "code " << code << " at " << at << " of " << len << (utf8 ? ", UTF-8" : ", ASCII");
+                }
+            }
+        }
+    }
+}
+
+TEST(VectorScan, LaneCopyMatchesThePlainRule)
+{
+    // A stored text is copied in whole lanes and found plain or not by its
+    // first Len codes only: what lies past them (here codes that are never
+    // plain) must not count, and the Len codes must arrive as they are.
+    for (uint32_t len = 0; len <= 80; ++len) {
+        for (uint32_t at = 0; at <= len; ++at) {
+            for (int code = 0; code < 256; ++code) {
+                if (at == len && code != 0)
+                    break;  // once with no code changed
+                Text80 t;
+                t.Len = static_cast<uint8_t>(len);
+                std::fill(std::begin(t.Ch), std::end(t.Ch), uint8_t{0xFF});
+                const std::vector<uint8_t> plain = Plain(len);
+                std::copy(plain.begin(), plain.end(), t.Ch);
+                if (at < len)
+                    t.Ch[at] = static_cast<uint8_t>(code);
+                const bool printable = at == len || (code >= 32 && code < 127);
+                uint8_t out[96];
+                ASSERT_EQ(CopyLanesIfPrintable(t.Ch, len, out), printable)
+                    << "code " << code << " at " << at << " of " << len;
+                if (printable) {
+                    ASSERT_TRUE(std::equal(t.Ch, t.Ch + len, out)) << "copy of " << len;
                 }
             }
         }

@@ -1,6 +1,6 @@
 // Finding where a line stops, many bytes a step: the stops are CR and SUB,
 // and with the native rules LF too. Shared by the two sets of text rules,
-// and by the output, which copies printable ASCII as it is.
+// and by the POSIX output, which copies printable ASCII as it is.
 #pragma once
 
 #include <stdint.h>
@@ -137,58 +137,63 @@ inline uint32_t FindStop(const uint8_t* p, uint32_t n)
     return n;
 }
 
-// True when every byte of the word x is printable ASCII: no high bit, and
-// adding 96 or 1 keeps it clear (below 32) or sets it (127). A carry out of
-// a high byte only spoils a result the high bit has already made false.
-template <class Word>
-constexpr bool PrintableWord(Word x)
-{
-    constexpr Word Ones = static_cast<Word>(~Word{0}) / 0xFF;
-    return ((x | ~(x + 96 * Ones) | (x + Ones)) & (0x80 * Ones)) == 0;
-}
-
 // Copies n bytes to out and says whether all were printable ASCII, 32 to
 // 126, testing them in the same pass; false leaves out[0..n) undefined.
-// Whole lanes from the start, then words that overlap each other but stay
-// within the last lane: bytes just stored a lane at a time (a line read)
-// are then loaded from the store they went out in, so the processor hands
-// them over at once, and no byte outside the n is touched.
+// Whole lanes from the start, then one lane made of the two words that
+// cover the rest, overlapping each other or the lane before, so that no
+// byte outside the n is touched; below 8 bytes, one at a time.
 inline bool CopyIfPrintable(const uint8_t* in, uint32_t n, uint8_t* out)
 {
-    uint32_t i = 0;
-    bool printable = true;
 #if defined(PLYN_VECTOR_SCAN)
-    if (n >= 16) {
-        Lanes all = Splat(0xFF);
-        for (; i + 16 <= n; i += 16) {
+    if (n >= 8) {
+        Lanes printable = Splat(0xFF);
+        uint32_t i = 0;
+        for (; n - i >= 16; i += 16) {
             const Lanes v = LoadLanes(in + i);
             __builtin_memcpy(out + i, &v, sizeof v);
-            all &= PrintableLanes(v);
+            printable &= PrintableLanes(v);
         }
-        printable = LaneBits(all) == 0xFFFF;
-    }
-    if (n - i >= 8) {
-        uint64_t a;
-        uint64_t b;
-        __builtin_memcpy(&a, in + i, sizeof a);
-        __builtin_memcpy(&b, in + n - 8, sizeof b);
-        __builtin_memcpy(out + i, &a, sizeof a);
-        __builtin_memcpy(out + n - 8, &b, sizeof b);
-        return printable && PrintableWord(a) && PrintableWord(b);
-    }
-    if (n - i >= 4) {
-        uint32_t a;
-        uint32_t b;
-        __builtin_memcpy(&a, in + i, sizeof a);
-        __builtin_memcpy(&b, in + n - 4, sizeof b);
-        __builtin_memcpy(out + i, &a, sizeof a);
-        __builtin_memcpy(out + n - 4, &b, sizeof b);
-        return printable && PrintableWord(a) && PrintableWord(b);
+        if (i < n) {
+            const uint32_t at = n - i >= 8 ? i : n - 8;
+            Halves h;
+            __builtin_memcpy(&h[0], in + at, 8);
+            __builtin_memcpy(&h[1], in + n - 8, 8);
+            __builtin_memcpy(out + at, &h[0], 8);
+            __builtin_memcpy(out + n - 8, &h[1], 8);
+            printable &= PrintableLanes(reinterpret_cast<Lanes>(h));
+        }
+        return LaneBits(printable) == 0xFFFF;
     }
 #endif
-    for (; i < n; ++i) {
+    bool printable = true;
+    for (uint32_t i = 0; i < n; ++i) {
         printable = printable && in[i] >= 32 && in[i] < 127;
         out[i] = in[i];
     }
     return printable;
+}
+
+// The same for a stored text, with room up to the end of the lane that
+// holds the last byte (15 bytes past n at most) in both in and out: whole
+// lanes only, the way a line read stores them.
+inline bool CopyLanesIfPrintable(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+#if defined(PLYN_VECTOR_SCAN)
+    if (n == 0)
+        return true;
+    Lanes whole = Splat(0xFF);
+    uint32_t i = 0;
+    for (; n - i > 16; i += 16) {
+        const Lanes v = LoadLanes(in + i);
+        __builtin_memcpy(out + i, &v, sizeof v);
+        whole &= PrintableLanes(v);
+    }
+    // The last lane holds 1 to 16 of the bytes; those past n pass.
+    const Lanes v = LoadLanes(in + i);
+    __builtin_memcpy(out + i, &v, sizeof v);
+    const uint32_t last = LaneBits(PrintableLanes(v)) | ((0xFFFFu << (n - i)) & 0xFFFF);
+    return (LaneBits(whole) & last) == 0xFFFF;
+#else
+    return CopyIfPrintable(in, n, out);
+#endif
 }

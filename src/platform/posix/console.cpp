@@ -20,8 +20,13 @@ PosixConsole Console;
 
 namespace {
 
+// Written out as soon as less than Reserve is left after a write, so that
+// the next, 80 codes at most, fits even rendered: no write checks the room
+// first or is cut in two.
 uint8_t OutBuf[1 << 16];
 uint32_t OutLen;
+constexpr uint32_t Piece = sizeof(Text80::Ch);
+constexpr uint32_t Reserve = Piece * MaxRenderedBytes;
 // On a terminal: the cursor's column as far as an exit needs it, 0 at the
 // start of a row; noted, like the row, as each buffer goes out.
 volatile sig_atomic_t Column;
@@ -338,42 +343,52 @@ void ShowOutput()
 
 namespace {
 
-// Rendered straight into the buffer; what does not fit goes on after a
-// flush.
-void WriteRendered(const uint8_t* p, uint32_t n)
+void KeepReserve()
 {
-    const auto room = static_cast<uint32_t>((sizeof OutBuf - OutLen) / MaxRenderedBytes);
-    if (n <= room) {
-        OutLen += RenderCp437(p, n, Console.Utf8, OutBuf + OutLen);
-        return;
-    }
-    OutLen += RenderCp437(p, room, Console.Utf8, OutBuf + OutLen);
-    FlushOutput();
-    ConWriteBytes(p + room, n - room);
+    if (OutLen > sizeof OutBuf - Reserve)
+        FlushOutput();
 }
 
 } // namespace
 
-// Printable ASCII, a line of most files, is copied as it is, tested in the
-// same pass; other text is rendered.
+// Any text, in pieces that fit: printable ASCII is copied as it is, tested
+// in the same pass; anything else is rendered.
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
-    if (n <= sizeof OutBuf - OutLen && CopyIfPrintable(p, n, OutBuf + OutLen)) {
-        OutLen += n;
-        return;
+    for (;;) {
+        const uint32_t take = n < Piece ? n : Piece;
+        uint8_t* const out = OutBuf + OutLen;
+        OutLen += CopyIfPrintable(p, take, out) ? take : RenderCp437(p, take, Console.Utf8, out);
+        KeepReserve();
+        if (take == n)
+            return;
+        p += take;
+        n -= take;
     }
-    WriteRendered(p, n);
+}
+
+// A stored text, most often a line of the file: printable ASCII is copied
+// as it is, in whole lanes from its record (the codes past Len are the
+// record's own), tested in the same pass; anything else is rendered.
+void ConWrite(const Text80& t)
+{
+    const uint32_t n = t.Len;
+    uint8_t* const out = OutBuf + OutLen;
+    if (CopyLanesIfPrintable(t.Ch, n, out))
+        OutLen += n;
+    else
+        OutLen += RenderCp437(t.Ch, n, Console.Utf8, out);
+    KeepReserve();
 }
 
 // A row's end goes into the buffer as it is: CR LF on a terminal, LF alone
 // without one, as lines of text end here.
 void ConWriteLn()
 {
-    if (OutLen > sizeof OutBuf - 2)
-        FlushOutput();
     if (Console.TextIsTty)
         OutBuf[OutLen++] = 13;
     OutBuf[OutLen++] = 10;
+    KeepReserve();
 }
 
 void SetBreakCheck(bool on)

@@ -14,5 +14,5 @@ constexpr uint32_t MaxRenderedBytes = 3;
 
 // Renders n codes into out (room for n * MaxRenderedBytes); returns the
 // length. utf8: each glyph as UTF-8; otherwise plain ASCII, '?' for the rest.
-// Text known to be printable ASCII needs none of it (CopyIfPrintable).
+// Text known to be printable ASCII needs none of it (CopyLanesIfPrintable).
 uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out);
