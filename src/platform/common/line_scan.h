@@ -155,12 +155,13 @@ inline bool CopyIfPrintable(const uint8_t* in, uint32_t n, uint8_t* out)
         }
         if (i < n) {
             const uint32_t at = n - i >= 8 ? i : n - 8;
-            Halves h;
-            __builtin_memcpy(&h[0], in + at, 8);
-            __builtin_memcpy(&h[1], in + n - 8, 8);
-            __builtin_memcpy(out + at, &h[0], 8);
-            __builtin_memcpy(out + n - 8, &h[1], 8);
-            printable &= PrintableLanes(reinterpret_cast<Lanes>(h));
+            unsigned long long a;
+            unsigned long long b;
+            __builtin_memcpy(&a, in + at, 8);
+            __builtin_memcpy(&b, in + n - 8, 8);
+            __builtin_memcpy(out + at, &a, 8);
+            __builtin_memcpy(out + n - 8, &b, 8);
+            printable &= PrintableLanes(reinterpret_cast<Lanes>(Halves{a, b}));
         }
         return LaneBits(printable) == 0xFFFF;
     }

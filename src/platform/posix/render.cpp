@@ -1,3 +1,4 @@
+// Codes to the bytes the terminal shows, and the locale that says which kind.
 #include "platform/posix/render.h"
 
 #include <langinfo.h>
