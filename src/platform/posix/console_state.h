@@ -4,8 +4,6 @@
 
 #include <termios.h>
 
-#include "base/text80.h"
-
 struct PosixConsole {
     int KeyFd = 0;
     int TextFd = 1;
