@@ -238,10 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReaderStart(r, Fill, &src, buf.get(), s.Cap);
         Drive(
             s, [&](bool& end) { return ReaderAtEnd(r, end); },
-            [&](Text80& line) {
-                bool plain = false;
-                return s.Native ? ReadNativeLine(r, line, plain) : ReadDosLine(r, line);
-            },
+            [&](Text80& line) { return s.Native ? ReadNativeLine(r, line) : ReadDosLine(r, line); },
             [&] { return src.Reads; });
     }
 

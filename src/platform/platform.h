@@ -12,8 +12,8 @@
 // other code shows as its glyph. Output is visible before any wait for a
 // key, delay, tone or exit.
 void ConWriteBytes(const uint8_t* p, uint32_t n);
-
-inline void ConWrite(const Text80& t) { ConWriteBytes(t.Ch, t.Len); }
+// The same for a stored text (a line of the file, a prompt).
+void ConWrite(const Text80& t);
 void ConWrite(const char* zstr);
 void ConWriteLn();
 inline void ConWriteLn(const Text80& t) { ConWrite(t); ConWriteLn(); }

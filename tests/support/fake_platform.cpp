@@ -245,6 +245,11 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     fake::Record(EventKind::Write, 0, text);
 }
 
+void ConWrite(const Text80& t)
+{
+    ConWriteBytes(t.Ch, t.Len);
+}
+
 void ConWriteLn()
 {
     ConWriteBytes(reinterpret_cast<const uint8_t*>("\r\n"), 2);
@@ -366,8 +371,7 @@ int ReadLine80(Text80& buffer)
 {
     if (!S.Open)
         return IoNotOpen;
-    bool plain = false;
-    return S.NativeText ? ReadNativeLine(S.Reader, buffer, plain) : ReadDosLine(S.Reader, buffer);
+    return S.NativeText ? ReadNativeLine(S.Reader, buffer) : ReadDosLine(S.Reader, buffer);
 }
 
 int AtEnd(bool& atEnd)

@@ -8,11 +8,13 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/line_scan.h"
 #include "platform/posix/render.h"
 
 namespace {
@@ -52,6 +54,26 @@ std::vector<uint8_t> Plain(size_t n)
     return v;
 }
 
+// Printable text of every length up to maxLen, as it is and with each code
+// at each place: f(text, at, code), where at is the text's length for the
+// text as it is.
+template <class F>
+void EachCodeAtEachPlace(uint32_t maxLen, F f)
+{
+    for (uint32_t len = 0; len <= maxLen; ++len) {
+        for (uint32_t at = 0; at <= len; ++at) {
+            for (int code = 0; code < 256; ++code) {
+                if (at == len && code != 0)
+                    break;  // once with no code changed
+                std::vector<uint8_t> text = Plain(len);
+                if (at < len)
+                    text[at] = static_cast<uint8_t>(code);
+                f(text, at, code);
+            }
+        }
+    }
+}
+
 TEST(VectorScan, RenderingMatchesThePlainRule)
 {
     // Up to three 16-byte steps and the tails, which overlap, around them.
@@ -71,6 +93,35 @@ TEST(VectorScan, RenderingMatchesThePlainRule)
             }
         }
     }
+}
+
+TEST(VectorScan, PlainCopyMatchesThePlainRule)
+{
+    // Plain text is found so, and copied, whatever its length. Any text is
+    // copied within its own bytes (a sanitized build sees a step outside);
+    // a stored text is copied in whole lanes and found plain or not by its
+    // first Len codes only: what lies past them (here codes that are never
+    // plain) must not count.
+    EachCodeAtEachPlace(80, [](const std::vector<uint8_t>& text, uint32_t at, int code) {
+        const auto len = static_cast<uint32_t>(text.size());
+        const bool printable = at == len || (code >= 32 && code < 127);
+        std::vector<uint8_t> exact(len);
+        ASSERT_EQ(CopyIfPrintable(text.data(), len, exact.data()), printable)
+            << "code " << code << " at " << at << " of " << len;
+        if (printable) {
+            ASSERT_EQ(exact, text) << "copy of " << len;
+        }
+        Text80 t;
+        t.Len = static_cast<uint8_t>(len);
+        std::fill(std::begin(t.Ch), std::end(t.Ch), uint8_t{0xFF});
+        std::copy(text.begin(), text.end(), t.Ch);
+        uint8_t out[96];
+        ASSERT_EQ(CopyLanesIfPrintable(t.Ch, len, out), printable)
+            << "code " << code << " at " << at << " of " << len;
+        if (printable) {
+            ASSERT_TRUE(std::equal(t.Ch, t.Ch + len, out)) << "copy of " << len;
+        }
+    });
 }
 
 uint32_t PlainLineStop(const std::vector<uint8_t>& p)
@@ -123,44 +174,36 @@ int FillFromMemory(void* ctx, uint8_t* buf, uint32_t cap, uint32_t& got)
     return 0;
 }
 
-TEST(VectorScan, PlainMarkMatchesThePlainRule)
+TEST(VectorScan, NativeLineMatchesThePlainRule)
 {
-    // A line marked plain is written without rendering, so every code kept
-    // must pass as it is; DEL, which passes the stop scan, must not.
-    for (uint32_t len = 0; len <= 81; ++len) {
-        for (uint32_t at = 0; at <= len; ++at) {
-            for (int code = 0; code < 256; ++code) {
-                if (at == len && code != 0)
-                    break;  // once with no code changed
-                MemoryFile f;
-                f.Bytes = Plain(len);
-                if (at < len)
-                    f.Bytes[at] = static_cast<uint8_t>(code);
-                f.Bytes.insert(f.Bytes.end(), {13, 10});
-                f.Bytes.resize(f.Bytes.size() + 100, 'x');  // the next line, buffered
-                std::vector<uint8_t> buf(1024);
-                LineReader r{};
-                ReaderStart(r, FillFromMemory, &f, buf.data(), static_cast<uint32_t>(buf.size()));
-                bool end = false;
-                ASSERT_EQ(ReaderAtEnd(r, end), 0);
-                Text80 line;
-                bool plain = false;
-                ASSERT_EQ(ReadNativeLine(r, line, plain), 0);
-                bool printable = true;
-                for (uint32_t i = 0; i < line.Len; ++i)
-                    printable = printable && line.Ch[i] >= 32 && line.Ch[i] < 127;
-                if (plain) {
-                    ASSERT_TRUE(printable) << "code " << code << " at " << at << " of " << len;
-                }
-#if defined(PLYN_VECTOR_SCAN)
-                // The usual line is found plain, or the mark would save nothing.
-                if (at == len && len <= 80) {
-                    ASSERT_TRUE(plain) << "printable line of " << len;
-                }
-#endif
-            }
-        }
-    }
+    // The one-pass read of a printable line must hand any other code, DEL
+    // included, to the general rules: one byte of 128 or more is no UTF-8,
+    // so the line is its bytes up to the first CR, LF or SUB, cut to 80, and
+    // the CR LF after it is consumed.
+    EachCodeAtEachPlace(81, [](const std::vector<uint8_t>& text, uint32_t at, int code) {
+        const auto len = static_cast<uint32_t>(text.size());
+        MemoryFile f;
+        f.Bytes = text;
+        f.Bytes.insert(f.Bytes.end(), {13, 10});
+        f.Bytes.resize(f.Bytes.size() + 100, 'x');  // the next line, buffered
+        std::vector<uint8_t> buf(1024);
+        LineReader r{};
+        ReaderStart(r, FillFromMemory, &f, buf.data(), static_cast<uint32_t>(buf.size()));
+        bool end = false;
+        ASSERT_EQ(ReaderAtEnd(r, end), 0);
+        Text80 line;
+        ASSERT_EQ(ReadNativeLine(r, line), 0);
+        const bool stop = at < len && (code == 13 || code == 10 || code == 26);
+        const size_t kept = std::min<size_t>(stop ? at : len, 80);
+        ASSERT_EQ(std::string(line.Ch, line.Ch + line.Len),
+                  std::string(text.begin(), text.begin() + static_cast<long>(kept)))
+            << "code " << code << " at " << at << " of " << len;
+        if (stop)
+            return;
+        ASSERT_EQ(ReadNativeLine(r, line), 0);
+        ASSERT_EQ(std::string(line.Ch, line.Ch + line.Len), std::string(80, 'x'))
+            << "after code " << code << " at " << at << " of " << len;
+    });
 }
 
 } // namespace

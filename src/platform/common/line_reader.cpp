@@ -15,17 +15,21 @@ void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&
     r.Skipping = false;
 }
 
+int ReaderFill(LineReader& r)
+{
+    uint32_t got = 0;
+    if (r.Fill(r.Ctx, r.Buf, r.Cap, got) != 0)
+        return IoReadFailed;
+    r.Pos = 0;
+    r.End = got;
+    if (got == 0)
+        r.Eof = true;
+    return 0;
+}
+
 uint32_t FindLineStop(const uint8_t* p, uint32_t n)
 {
     return FindStop<false>(p, n);
-}
-
-int ReaderAtEnd(LineReader& r, bool& atEnd)
-{
-    if (const int err = ReaderRefill(r))
-        return err;
-    atEnd = r.Pos == r.End || r.Buf[r.Pos] == CodeSub;
-    return 0;
 }
 
 namespace {
@@ -61,9 +65,6 @@ inline bool ReadShortDosLine(LineReader& r, Text80& line)
 #endif
 
 // Any line, wherever its stop and its CR LF fall.
-#if defined(PLYN_VECTOR_SCAN)
-__attribute__((noinline))  // so the short case saves no registers
-#endif
 int ReadAnyDosLine(LineReader& r, Text80& line)
 {
     uint32_t n = 0;

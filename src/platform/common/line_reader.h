@@ -27,9 +27,6 @@ struct LineReader {
 void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&), void* ctx,
                  uint8_t* buf, uint32_t cap);
 
-// True at the physical end and when the next character is SUB. Returns 0 or
-// the error number of a failed read.
-int ReaderAtEnd(LineReader& r, bool& atEnd);
 
 // The next line's first 80 characters by the DOS rules: a line ends at CR
 // (one LF right after it belongs to the line end), LF alone is a character
@@ -39,24 +36,27 @@ int ReadDosLine(LineReader& r, Text80& line);
 
 // The same by the native rules (line_reader_native.cpp, which DOS leaves
 // out): LF, CR LF and CR each end a line, and a line that is valid UTF-8 is
-// decoded to code page 437. plain is set when
-// the line read is printable ASCII (32 to 126) throughout, so that its codes
-// need no rendering (some such lines may be left unmarked).
-int ReadNativeLine(LineReader& r, Text80& line, bool& plain);
+// decoded to code page 437.
+int ReadNativeLine(LineReader& r, Text80& line);
+
+// Reads the next bufferful; sets Eof when there is none. Returns 0 or the
+// error number of a failed read.
+int ReaderFill(LineReader& r);
 
 // Makes at least one byte available unless the file has ended. Returns 0 or
 // the error number of a failed read.
 inline int ReaderRefill(LineReader& r)
 {
-    if (r.Pos < r.End || r.Eof)
-        return 0;
-    uint32_t got = 0;
-    if (r.Fill(r.Ctx, r.Buf, r.Cap, got) != 0)
-        return IoReadFailed;
-    r.Pos = 0;
-    r.End = got;
-    if (got == 0)
-        r.Eof = true;
+    return r.Pos < r.End || r.Eof ? 0 : ReaderFill(r);
+}
+
+// True at the physical end and when the next character is SUB. Returns 0 or
+// the error number of a failed read.
+inline int ReaderAtEnd(LineReader& r, bool& atEnd)
+{
+    if (const int err = ReaderRefill(r))
+        return err;
+    atEnd = r.Pos == r.End || r.Buf[r.Pos] == CodeSub;
     return 0;
 }
 

@@ -5,7 +5,6 @@
 // rest of the line is skipped.
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
-#include "platform/common/per_line.h"
 
 namespace {
 
@@ -76,9 +75,10 @@ int TakeLineEnd(LineReader& r)
 inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
 {
     constexpr uint32_t Look = KeptChars + 2;  // 80 characters, the stop and an LF
-    if (r.End - r.Pos < Look)
+    const uint32_t pos = r.Pos;  // kept: the stores to line may be anywhere
+    if (r.End - pos < Look)
         return false;
-    const uint8_t* p = r.Buf + r.Pos;
+    const uint8_t* p = r.Buf + pos;
     uint32_t stop = 0;
     for (; stop < KeptChars; stop += 16) {
         const Lanes v = LoadLanes(p + stop);
@@ -93,14 +93,14 @@ inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
     // branches are foreseen in a file of one kind of line end.
     const uint8_t* end = p + stop;
     if (end[0] == CodeLf) {
-        r.Pos += stop + 1;
+        r.Pos = pos + stop + 1;
     } else if (end[0] == CodeCr) {
         if (end[1] == CodeLf)
-            r.Pos += stop + 2;
+            r.Pos = pos + stop + 2;
         else
-            r.Pos += stop + 1;
+            r.Pos = pos + stop + 1;
     } else if (end[0] == CodeSub) {
-        r.Pos += stop;  // SUB ends the file and stays
+        r.Pos = pos + stop;  // SUB ends the file and stays
     } else {
         return false;
     }
@@ -110,9 +110,6 @@ inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
 #endif
 
 // Any line, wherever its stop and its line end fall.
-#if defined(PLYN_VECTOR_SCAN)
-__attribute__((noinline))  // so the short case saves no registers
-#endif
 int ReadAnyNativeLine(LineReader& r, Text80& line)
 {
     uint8_t gathered[GatherBytes];
@@ -131,15 +128,11 @@ int ReadAnyNativeLine(LineReader& r, Text80& line)
 
 } // namespace
 
-PLYN_PER_LINE int ReadNativeLine(LineReader& r, Text80& line, bool& plain)
+int ReadNativeLine(LineReader& r, Text80& line)
 {
 #if defined(PLYN_VECTOR_SCAN)
-    plain = ReadPlainNativeLine(r, line);
-    if (plain)
+    if (ReadPlainNativeLine(r, line))
         return 0;
-#else
-    plain = false;
 #endif
     return ReadAnyNativeLine(r, line);
 }
-PLYN_PER_LINE_END

@@ -1,5 +1,6 @@
 // Finding where a line stops, many bytes a step: the stops are CR and SUB,
-// and with the native rules LF too. Shared by the two sets of text rules.
+// and with the native rules LF too. Shared by the two sets of text rules,
+// and by the POSIX output, which copies printable ASCII as it is.
 #pragma once
 
 #include <stdint.h>
@@ -134,4 +135,66 @@ inline uint32_t FindStop(const uint8_t* p, uint32_t n)
         if (IsStop<Lf>(p[i]))
             return i;
     return n;
+}
+
+// Copies n bytes to out and says whether all were printable ASCII, 32 to
+// 126, testing them in the same pass; false leaves out[0..n) undefined.
+// Whole lanes from the start, then one lane made of the two words that
+// cover the rest, overlapping each other or the lane before, so that no
+// byte outside the n is touched; below 8 bytes, one at a time.
+inline bool CopyIfPrintable(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+#if defined(PLYN_VECTOR_SCAN)
+    if (n >= 8) {
+        Lanes printable = Splat(0xFF);
+        uint32_t i = 0;
+        for (; n - i >= 16; i += 16) {
+            const Lanes v = LoadLanes(in + i);
+            __builtin_memcpy(out + i, &v, sizeof v);
+            printable &= PrintableLanes(v);
+        }
+        if (i < n) {
+            const uint32_t at = n - i >= 8 ? i : n - 8;
+            unsigned long long a;
+            unsigned long long b;
+            __builtin_memcpy(&a, in + at, 8);
+            __builtin_memcpy(&b, in + n - 8, 8);
+            __builtin_memcpy(out + at, &a, 8);
+            __builtin_memcpy(out + n - 8, &b, 8);
+            printable &= PrintableLanes(reinterpret_cast<Lanes>(Halves{a, b}));
+        }
+        return LaneBits(printable) == 0xFFFF;
+    }
+#endif
+    bool printable = true;
+    for (uint32_t i = 0; i < n; ++i) {
+        printable = printable && in[i] >= 32 && in[i] < 127;
+        out[i] = in[i];
+    }
+    return printable;
+}
+
+// The same for a stored text, with room up to the end of the lane that
+// holds the last byte (15 bytes past n at most) in both in and out: whole
+// lanes only, the way a line read stores them.
+inline bool CopyLanesIfPrintable(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+#if defined(PLYN_VECTOR_SCAN)
+    if (n == 0)
+        return true;
+    Lanes whole = Splat(0xFF);
+    uint32_t i = 0;
+    for (; n - i > 16; i += 16) {
+        const Lanes v = LoadLanes(in + i);
+        __builtin_memcpy(out + i, &v, sizeof v);
+        whole &= PrintableLanes(v);
+    }
+    // The last lane holds 1 to 16 of the bytes; those past n pass.
+    const Lanes v = LoadLanes(in + i);
+    __builtin_memcpy(out + i, &v, sizeof v);
+    const uint32_t last = LaneBits(PrintableLanes(v)) | ((0xFFFFu << (n - i)) & 0xFFFF);
+    return (LaneBits(whole) & last) == 0xFFFF;
+#else
+    return CopyIfPrintable(in, n, out);
+#endif
 }

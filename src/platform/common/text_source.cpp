@@ -1,14 +1,13 @@
-// The source sits between the line reader and the file's own fill. Its
-// first fill reads until it can tell whether a mark starts the file.
-// Without one, or after a UTF-8 one, it hands over the bytes it read and
-// then steps aside: the reader calls the file's own fill from there on.
-// UTF-16 is read into a buffer of its own, and each fill turns as much of
-// it into UTF-8 as fits; what a fill cannot finish waits for the next (a
-// code unit split by a read, a high surrogate until its pair comes, the
-// UTF-8 of a character that did not fit), so memory stays the same
-// whatever the file or the line. Every character comes out as valid UTF-8
-// ('?' for a lone surrogate and for an odd byte at the end), so each line
-// is decoded as characters.
+// The source sits between the line reader and the file's own fill, as the
+// reader's one fill. Its first call reads until it can tell whether a mark
+// starts the file. Without one, or after a UTF-8 one, the bytes pass as
+// read, each fill one raw read. UTF-16 is read into a buffer of its own,
+// and each fill turns as much of it into UTF-8 as fits; what a fill cannot
+// finish waits for the next (a code unit split by a read, a high surrogate
+// until its pair comes, the UTF-8 of a character that did not fit), so
+// memory stays the same whatever the file or the line. Every character
+// comes out as valid UTF-8 ('?' for a lone surrogate and for an odd byte at
+// the end), so each line is decoded as characters.
 #include "platform/common/text_source.h"
 
 #include "platform/common/cp437.h"
@@ -30,8 +29,12 @@ const Mark Marks[] = {
     {{0xFE, 0xFF, 0}, 2, true, true},
 };
 
+// What the first bytes said the file is.
+enum class TextKind : uint8_t { Unread, Bytes, Utf16 };
+
 struct Source {
     LineReader* Reader;
+    TextKind Kind;
     FillFn RawFill;
     void* RawCtx;
     bool RawEnded;  // a raw read has returned nothing
@@ -65,23 +68,14 @@ uint32_t TakeOut(uint8_t* buf, uint32_t cap)
     return o;
 }
 
-// No mark, or a UTF-8 one: got bytes of the text are in buf already and
-// what waits in Out comes next; then the file's own fill takes over.
-int HandOver(uint8_t* buf, uint32_t cap, uint32_t& got)
+// No mark, or a UTF-8 one: what waits in Out, then the file's own reads.
+// Once the file has ended no read may follow.
+int FillBytes(uint8_t* buf, uint32_t cap, uint32_t& got)
 {
-    got += TakeOut(buf + got, cap - got);
-    // Once the file has ended no read may follow, so the source stays.
-    if (S.OutPos < S.OutEnd || S.RawEnded)
+    got = TakeOut(buf, cap);
+    if (got > 0 || S.RawEnded)
         return 0;
-    S.Reader->Fill = S.RawFill;
-    S.Reader->Ctx = S.RawCtx;
-    return got > 0 ? 0 : S.RawFill(S.RawCtx, buf, cap, got);
-}
-
-int PlainFill(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
-{
-    got = 0;
-    return HandOver(buf, cap, got);
+    return RawRead(buf, cap, got);
 }
 
 void Put(uint32_t cp)
@@ -160,7 +154,7 @@ uint32_t TakeAscii(uint8_t* out, uint32_t room)
     return k;
 }
 
-int Utf16Fill(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
+int FillUtf16(uint8_t* buf, uint32_t cap, uint32_t& got)
 {
     uint32_t o = TakeOut(buf, cap);
     while (o < cap) {
@@ -199,7 +193,7 @@ bool Opens(const Mark& m, const uint8_t* p, uint32_t n)
 // the reader's own buffer, as much as the file's fill gives, so a file
 // without a mark is read just as it would be without the source; only a
 // buffer too small for a mark takes them into Out.
-int FirstFill(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
+int FillFirst(uint8_t* buf, uint32_t cap, uint32_t& got)
 {
     constexpr uint32_t Longest = sizeof Marks[0].Bytes;
     uint8_t* const head = cap >= Longest ? buf : S.Out;
@@ -226,10 +220,10 @@ int FirstFill(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
         S.BigEndian = found->BigEndian;
         __builtin_memcpy(S.Raw, head + skip, have - skip);
         S.RawEnd = have - skip;
-        S.Reader->Fill = Utf16Fill;
-        return Utf16Fill(nullptr, buf, cap, got);
+        S.Kind = TextKind::Utf16;
+        return FillUtf16(buf, cap, got);
     }
-    S.Reader->Fill = PlainFill;
+    S.Kind = TextKind::Bytes;
     got = 0;
     if (head == S.Out) {
         S.OutPos = skip;
@@ -238,15 +232,27 @@ int FirstFill(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
         __builtin_memmove(buf, buf + skip, have - skip);
         got = have - skip;
     }
-    return HandOver(buf, cap, got);
+    return got > 0 ? 0 : FillBytes(buf, cap, got);
+}
+
+// The reader's fill, whatever the file turned out to be.
+int FillNativeText(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
+{
+    switch (S.Kind) {
+    case TextKind::Unread: return FillFirst(buf, cap, got);
+    case TextKind::Bytes: return FillBytes(buf, cap, got);
+    case TextKind::Utf16: return FillUtf16(buf, cap, got);
+    }
+    return IoReadFailed;
 }
 
 } // namespace
 
 void StartNativeText(LineReader& r, FillFn fill, void* ctx, uint8_t* buf, uint32_t cap)
 {
-    ReaderStart(r, FirstFill, nullptr, buf, cap);
+    ReaderStart(r, FillNativeText, nullptr, buf, cap);
     S.Reader = &r;
+    S.Kind = TextKind::Unread;
     S.RawFill = fill;
     S.RawCtx = ctx;
     S.RawEnded = false;

@@ -116,6 +116,11 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     PlaceCursor();
 }
 
+void ConWrite(const Text80& t)
+{
+    ConWriteBytes(t.Ch, t.Len);
+}
+
 void ConWriteLn()
 {
     Put(13);

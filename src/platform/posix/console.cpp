@@ -2,8 +2,6 @@
 #include <errno.h>
 #include <initializer_list>
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,7 +10,6 @@
 #include <unistd.h>
 
 #include "platform/common/line_scan.h"
-#include "platform/common/per_line.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
 #include "platform/posix/keys.h"
@@ -23,10 +20,15 @@ PosixConsole Console;
 
 namespace {
 
+// Written out as soon as less than Reserve is left after a write, so that
+// the next, 80 codes at most, fits even rendered: no write checks the room
+// first or is cut in two.
 uint8_t OutBuf[1 << 16];
 uint32_t OutLen;
+constexpr uint32_t Piece = sizeof(Text80::Ch);
+constexpr uint32_t Reserve = Piece * MaxRenderedBytes;
 // On a terminal: the cursor's column as far as an exit needs it, 0 at the
-// start of a row.
+// start of a row; noted, like the row, as each buffer goes out.
 volatile sig_atomic_t Column;
 
 // The row begun since the last line end, as written out (bells left out),
@@ -38,48 +40,6 @@ uint8_t Row[RowCap];
 volatile sig_atomic_t RowLen;
 // Set when continued after a stop; the redraw is done outside the handler.
 volatile sig_atomic_t Continued;
-
-// A locale name without a character set (en_US) still has one where the
-// locale is installed; C, POSIX and names unknown here count as UTF-8.
-bool NamelessCharsetIsUtf8(const char* name)
-{
-    const locale_t loc = newlocale(LC_CTYPE_MASK, name, locale_t{});
-    if (loc == locale_t{})
-        return true;
-    // Not nl_langinfo_l: a statically linked glibc answers it for the
-    // global locale, whatever loc is.
-    const locale_t before = uselocale(loc);
-    const char* set = nl_langinfo(CODESET);
-    const bool utf8 = strcmp(set, "UTF-8") == 0 || strcmp(set, "ANSI_X3.4-1968") == 0;
-    uselocale(before);
-    freelocale(loc);
-    return utf8;
-}
-
-// A locale that names a character set other than UTF-8 gets plain ASCII.
-bool LocaleIsUtf8()
-{
-    const char* name = nullptr;
-    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = getenv(var);
-        if (v != nullptr && *v != 0) {
-            name = v;
-            break;
-        }
-    }
-    if (name == nullptr)
-        return true;
-    const char* dot = strchr(name, '.');
-    if (dot == nullptr)
-        return NamelessCharsetIsUtf8(name);
-    char set[16];
-    size_t n = 0;
-    for (const char* c = dot + 1; *c != 0 && *c != '@' && n + 1 < sizeof set; ++c)
-        if (*c != '-' && *c != '_')
-            set[n++] = static_cast<char>(*c | 0x20);
-    set[n] = 0;
-    return strcmp(set, "utf8") == 0;
-}
 
 // In the background the terminal belongs to the foreground job, whose modes
 // (a shell's line editor, say) must stay; ours went back at the stop.
@@ -170,22 +130,6 @@ void OnContinue(int)
     errno = savedErrno;
 }
 
-// A closed standard descriptor would go to the next file opened, and the
-// text file would become the key source. Park /dev/null there, read-only,
-// so reads end and writes fail as they would have.
-void CoverClosedStandardFds()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-            continue;
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-}
-
 // A fault of PLYN's own, or a signal meant to make it dump core: the
 // terminal is handed back, then the signal does what it would have done.
 void OnCrashSignal(int sig)
@@ -257,17 +201,24 @@ void WriteAll(const uint8_t* p, size_t n)
         ExitNow(ExitError);
 }
 
-// Where the cursor stands in its row: glyphs move it on, CR takes it home,
-// BS back one, LF and BEL leave it. Out of line: only a terminal needs it.
-__attribute__((noinline)) void TrackColumn(const uint8_t* p, uint32_t n)
+// p[0..n), rendered, is about to go out: the row and, on a terminal, where
+// the cursor will stand in it. Each glyph moves it on (its first byte: the
+// rest of its UTF-8 starts with the bits 10), CR takes it home, BS back one,
+// LF and BEL leave it.
+void NoteOutput(const uint8_t* p, uint32_t n)
 {
+    NoteRow(p, n);
+    if (!Console.TextIsTty)
+        return;
     sig_atomic_t col = Column;
     for (uint32_t i = 0; i < n; ++i) {
         switch (p[i]) {
         case 13: col = 0; break;
         case 8: col = col > 0 ? col - 1 : 0; break;
         case 10: case 7: break;
-        default: col = col < (1 << 20) ? col + 1 : col; break;
+        default:
+            if ((p[i] & 0xC0) != 0x80 && col < (1 << 20))
+                ++col;
         }
     }
     Column = col;
@@ -286,71 +237,10 @@ void EndStartedRow()
     }
 }
 
-// A row's end, every other write when paging, goes into the buffer as its
-// two bytes, with no pass through the renderer; without a terminal a row
-// ends in LF alone, as lines of text do here. False when there is no room.
-inline bool AppendRowEnd()
-{
-    if (OutLen > sizeof OutBuf - 2)
-        return false;
-    if (Console.TextIsTty) {
-        Column = 0;
-        OutBuf[OutLen++] = 13;
-    }
-    OutBuf[OutLen++] = 10;
-    return true;
-}
-
-// A line of the file that its reader found printable ASCII throughout goes
-// into the buffer unrendered: copied from its record of 80 codes in whole
-// lanes, as many as hold it, and the length moved by its own. False when p
-// is not that line's codes or the room is short.
-inline bool AppendPlainLine(const Text80* line, const uint8_t* p, uint32_t n)
-{
-    // Compared as numbers: the copy reads the record, whatever p points into.
-    if (line == nullptr || reinterpret_cast<uintptr_t>(p) != reinterpret_cast<uintptr_t>(line->Ch) ||
-        n != line->Len || OutLen > sizeof OutBuf - sizeof line->Ch)
-        return false;
-    if (Console.TextIsTty)
-        TrackColumn(p, n);
-#if defined(PLYN_VECTOR_SCAN)
-    // Lane by lane, not as a copy of n bytes, which a compiler may make a
-    // call or a slow string instruction.
-    for (uint32_t i = 0; i < sizeof line->Ch; i += 16) {
-        const Lanes v = LoadLanes(line->Ch + i);
-        __builtin_memcpy(OutBuf + OutLen + i, &v, sizeof v);
-        if (i + 16 >= n)
-            break;
-    }
-#else
-    __builtin_memcpy(OutBuf + OutLen, line->Ch, sizeof line->Ch);
-#endif
-    OutLen += n;
-    return true;
-}
-
-// Output larger than the room left, a chunk at a time; apart from
-// ConWriteBytes so its usual case needs no registers saved.
-__attribute__((noinline)) void WriteInChunks(const uint8_t* p, uint32_t n)
-{
-    while (n > 0) {
-        const auto room = static_cast<uint32_t>((sizeof OutBuf - OutLen) / MaxRenderedBytes);
-        if (room == 0) {
-            FlushOutput();
-            continue;
-        }
-        const uint32_t take = n < room ? n : room;
-        OutLen += RenderCp437(p, take, Console.Utf8, OutBuf + OutLen);
-        p += take;
-        n -= take;
-    }
-}
-
 } // namespace
 
 void StartConsole()
 {
-    CoverClosedStandardFds();
     Console.Utf8 = LocaleIsUtf8();
     InstallSignals();
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -410,7 +300,7 @@ void ExitNow(int code)
     const uint32_t n = OutLen;
     OutLen = 0;
     if (n > 0) {
-        NoteRow(OutBuf, n);
+        NoteOutput(OutBuf, n);
         WriteOut(OutBuf, n);
     }
     LeaveTerminal();
@@ -423,7 +313,7 @@ void FlushOutput()
     const uint32_t n = OutLen;
     OutLen = 0;
     if (n > 0) {
-        NoteRow(OutBuf, n);
+        NoteOutput(OutBuf, n);
         WriteAll(OutBuf, n);
     }
 }
@@ -453,45 +343,53 @@ void ShowOutput()
 
 namespace {
 
-// Any text: its codes rendered into the buffer. Out of line, so that
-// ConWriteBytes is small enough to inline where paging calls it.
-__attribute__((noinline)) void WriteRendered(const uint8_t* p, uint32_t n)
+void KeepReserve()
 {
-    if (Console.TextIsTty) {
-        TrackColumn(p, n);
-    } else if (n == 2 && p[0] == 13 && p[1] == 10) {
-        // A row's end that found no room: LF alone, as in AppendRowEnd.
-        ++p;
-        --n;
-    }
-    // Rendered straight into the buffer when it fits, the usual case.
-    if (uint64_t{n} * MaxRenderedBytes <= sizeof OutBuf - OutLen) {
-        OutLen += RenderCp437(p, n, Console.Utf8, OutBuf + OutLen);
-        return;
-    }
-    WriteInChunks(p, n);
+    if (OutLen > sizeof OutBuf - Reserve)
+        FlushOutput();
 }
 
 } // namespace
 
-PLYN_PER_LINE void ConWriteBytes(const uint8_t* p, uint32_t n)
+// Any text, in pieces that fit: printable ASCII is copied as it is, tested
+// in the same pass; anything else is rendered.
+void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
-    if (n == 2 && p[0] == 13 && p[1] == 10 && AppendRowEnd())
-        return;
-    const Text80* plain = Console.PlainLine;
-    Console.PlainLine = nullptr;  // the note holds for the next text only
-    if (AppendPlainLine(plain, p, n))
-        return;
-    WriteRendered(p, n);
+    for (;;) {
+        const uint32_t take = n < Piece ? n : Piece;
+        uint8_t* const out = OutBuf + OutLen;
+        OutLen += CopyIfPrintable(p, take, out) ? take : RenderCp437(p, take, Console.Utf8, out);
+        KeepReserve();
+        if (take == n)
+            return;
+        p += take;
+        n -= take;
+    }
 }
-PLYN_PER_LINE_END
 
-PLYN_PER_LINE void ConWriteLn()
+// A stored text, most often a line of the file: printable ASCII is copied
+// as it is, in whole lanes from its record (the codes past Len are the
+// record's own), tested in the same pass; anything else is rendered.
+void ConWrite(const Text80& t)
 {
-    static const uint8_t crlf[2] = {13, 10};
-    ConWriteBytes(crlf, 2);
+    const uint32_t n = t.Len;
+    uint8_t* const out = OutBuf + OutLen;
+    if (CopyLanesIfPrintable(t.Ch, n, out))
+        OutLen += n;
+    else
+        OutLen += RenderCp437(t.Ch, n, Console.Utf8, out);
+    KeepReserve();
 }
-PLYN_PER_LINE_END
+
+// A row's end goes into the buffer as it is: CR LF on a terminal, LF alone
+// without one, as lines of text end here.
+void ConWriteLn()
+{
+    if (Console.TextIsTty)
+        OutBuf[OutLen++] = 13;
+    OutBuf[OutLen++] = 10;
+    KeepReserve();
+}
 
 void SetBreakCheck(bool on)
 {

@@ -4,8 +4,6 @@
 
 #include <termios.h>
 
-#include "base/text80.h"
-
 struct PosixConsole {
     int KeyFd = 0;
     int TextFd = 1;
@@ -14,9 +12,6 @@ struct PosixConsole {
     bool HaveModes = false;  // Saved holds the modes to restore
     bool Utf8 = true;        // text is written as UTF-8 glyphs
     bool BreakCheck = true;
-    // A line of the file that its reader found printable ASCII throughout:
-    // the next write, when it is that line, copies it as it is.
-    const Text80* PlainLine = nullptr;
     termios Saved{};
     termios Raw{};
 };

@@ -8,7 +8,6 @@
 #include "platform/common/cp437.h"
 #include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
-#include "platform/common/per_line.h"
 #include "platform/common/text_source.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
@@ -134,24 +133,19 @@ int OpenText(const Text80& name)
     return 0;
 }
 
-PLYN_PER_LINE int ReadLine80(Text80& buffer)
+int ReadLine80(Text80& buffer)
 {
     if (Fd < 0)
         return IoNotOpen;
-    bool plain = false;
-    const int err = ReadNativeLine(Reader, buffer, plain);
-    Console.PlainLine = plain ? &buffer : nullptr;
-    return err;
+    return ReadNativeLine(Reader, buffer);
 }
-PLYN_PER_LINE_END
 
-PLYN_PER_LINE int AtEnd(bool& atEnd)
+int AtEnd(bool& atEnd)
 {
     if (Fd < 0)
         return IoNotOpen;
     return ReaderAtEnd(Reader, atEnd);
 }
-PLYN_PER_LINE_END
 
 int CloseText()
 {

@@ -259,10 +259,29 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     FlushOutput();
 }
 
+void ConWrite(const Text80& t)
+{
+    ConWriteBytes(t.Ch, t.Len);
+}
+
+// A row's end: CR then LF into the buffer, as the pair shows, with no pass
+// over them.
 void ConWriteLn()
 {
-    static const uint8_t crlf[2] = {Cr, Lf};
-    ConWriteBytes(crlf, 2);
+    if (Console.TextToConsole) {
+        if (WideLen + 2 > sizeof Wide / sizeof Wide[0])
+            FlushOutput();
+        Wide[WideLen++] = L'\r';
+        Wide[WideLen++] = L'\n';
+        AtColumn0 = true;
+    } else {
+        if (ByteLen + 2 > sizeof Bytes)
+            FlushOutput();
+        Bytes[ByteLen++] = Cr;
+        Bytes[ByteLen++] = Lf;
+        RowBegun = 0;
+    }
+    FlushOutput();
 }
 
 void SetBreakCheck(bool on)

@@ -84,8 +84,7 @@ int ReadLine80(Text80& buffer)
 {
     if (File == INVALID_HANDLE_VALUE)
         return IoNotOpen;
-    bool plain = false;
-    return ReadNativeLine(Reader, buffer, plain);
+    return ReadNativeLine(Reader, buffer);
 }
 
 int AtEnd(bool& atEnd)
