@@ -106,7 +106,8 @@ bool Ended(pid_t pid)
 } // namespace
 
 // A poll without a time limit, not a peek: a zero timeout is plyn looking at
-// the keyboard between reads of its file.
+// the keyboard between reads of its file. On a terminal plyn waits for keys
+// in epoll_pwait, which tells a stop.
 bool WaitsForInput(pid_t pid)
 {
     std::string timeout;
@@ -115,7 +116,7 @@ bool WaitsForInput(pid_t pid)
     if (nr == SYS_poll)
         return timeout != "0x0";
 #endif
-    return nr == SYS_ppoll;
+    return nr == SYS_ppoll || nr == SYS_epoll_pwait;
 }
 
 void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
