@@ -63,7 +63,8 @@ class NoKeyBytes : public testing::TestWithParam<std::tuple<NoKeyCase, bool>> {}
 // terminal and on a pipe, however often bytes that make no key arrive.
 TEST_P(NoKeyBytes, LeaveTheClockRunning)
 {
-    const auto& [c, terminal] = GetParam();
+    const NoKeyCase& c = std::get<0>(GetParam());
+    const bool terminal = std::get<1>(GetParam());
     RunOptions o;
     o.terminal = terminal;
     o.keepStdinOpen = !terminal;

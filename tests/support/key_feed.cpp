@@ -35,7 +35,8 @@ public:
     uint32_t HeldCount() { return len_; }
     bool Wait(int32_t ms)
     {
-        Require(!ended_, "waits after the end of input");
+        if (ended_)
+            return false;  // the program has ended; the loop only runs out
         Require(len_ < sizeof pending_, "waits with a full buffer");
         Require(ms == WaitForKey ? len_ == 0 : (ms == EscapeWaitMs && len_ > 0),
                 "waits for a key with bytes held, or for the rest of none");
@@ -44,6 +45,7 @@ public:
                 return false;
             if (next_ == arrivals_.size()) {
                 ended_ = true;
+                endHeld_ = len_ > 0 ? pending_[0] : -1;
                 return false;
             }
             const Arrival& a = arrivals_[next_++];
@@ -59,10 +61,9 @@ public:
     }
     void Use(uint32_t n)
     {
-        if (ended_)
-            return;
         Require(n > 0 && n <= len_, "used none, or more than it was given");
-        used_.push_back(Used{FedKey{offset_, n, -1, 0}, pending_[0], *inSequence_});
+        if (!ended_)
+            used_.push_back(Used{FedKey{offset_, n, -1, 0}, pending_[0], *inSequence_});
         offset_ += n;
         len_ -= n;
         memmove(pending_, pending_ + n, len_);
@@ -94,7 +95,7 @@ public:
                 out.push_back(u.Key);
             continues = u.InSequence;
         }
-        if (continues && (len_ == 0 || IsSequenceByte(pending_[0])))
+        if (continues && (endHeld_ < 0 || IsSequenceByte(static_cast<uint8_t>(endHeld_))))
             out.pop_back();  // the input ended inside it
         return out;
     }
@@ -114,6 +115,7 @@ private:
     size_t next_ = 0;
     bool pausing_ = false;
     bool ended_ = false;
+    int endHeld_ = -1;  // the first byte held when the input ended, if any
     const bool* inSequence_ = nullptr;
     std::vector<Used> used_;
 };
