@@ -107,7 +107,7 @@ bool Ended(pid_t pid)
 
 // A poll without a time limit, not a peek: a zero timeout is plyn looking at
 // the keyboard between reads of its file. On a terminal plyn waits for keys
-// in epoll_pwait, which tells a stop.
+// in epoll_pwait, which tells a stop; built portable, it waits in pselect.
 bool WaitsForInput(pid_t pid)
 {
     std::string timeout;
@@ -116,7 +116,7 @@ bool WaitsForInput(pid_t pid)
     if (nr == SYS_poll)
         return timeout != "0x0";
 #endif
-    return nr == SYS_ppoll || nr == SYS_epoll_pwait;
+    return nr == SYS_ppoll || nr == SYS_epoll_pwait || nr == SYS_pselect6;
 }
 
 void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)
