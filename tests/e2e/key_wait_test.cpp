@@ -19,16 +19,6 @@ namespace {
 
 const std::string Go = "\"Go?\"";
 
-bool HasEnded(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const size_t paren = line.rfind(')');
-    return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
-}
-
 // Does `poke` every 300 ms while plyn runs, at most 20 times: true when
 // plyn ended meanwhile. A clock that each poke started again would never
 // run out of its 2 seconds before the pokes end.
@@ -36,11 +26,11 @@ bool EndsWhilePoked(Session& s, const std::function<void()>& poke)
 {
     for (int i = 0; i < 20; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (HasEnded(s.Pid()))
+        if (Ended(s.Pid()))
             return true;
         poke();
     }
-    return HasEnded(s.Pid());
+    return Ended(s.Pid());
 }
 
 struct NoKeyCase {

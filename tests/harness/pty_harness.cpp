@@ -92,6 +92,8 @@ long SyscallOf(pid_t pid, std::string* third = nullptr)
     return nr;
 }
 
+} // namespace
+
 // True once the process has ended (or was never there).
 bool Ended(pid_t pid)
 {
@@ -102,8 +104,6 @@ bool Ended(pid_t pid)
     const size_t paren = line.rfind(')');
     return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
 }
-
-} // namespace
 
 // A poll without a time limit, not a peek: a zero timeout is plyn looking at
 // the keyboard between reads of its file. On a terminal plyn waits for keys

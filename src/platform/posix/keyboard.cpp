@@ -124,17 +124,20 @@ bool WaitReadable(const int64_t& until)
 {
     bool stopped = false;
     for (;;) {
+        // Written with the signals let in: the terminal may hold the write.
+        if (RowToRedraw && RedrawAfterContinue())
+            RowToRedraw = false;
         SignalsOutside outside;
         // A stop may have come and gone before this wait began, as well as
         // during it. Any noted signal acts here, so an interrupted wait
         // with nothing to act on was a stop.
         const bool ownStop = ActOnSignals();
         const bool continued = TakeContinue();
-        if (ownStop || continued || stopped)
+        if (ownStop || continued || stopped) {
             AfterStop();
-        if (RowToRedraw && RedrawAfterContinue())
-            RowToRedraw = false;
-        stopped = false;
+            stopped = false;
+            continue;
+        }
         const int ready = WaitOnKeys(LeftMs(until), outside, stopped);
         if (ready == 0)
             return false;
