@@ -77,18 +77,22 @@ def _chars_read(pid):
     return -1
 
 
-_POLL, _PPOLL = 7, 271  # x86-64
+_POLL, _PPOLL, _EPOLL_PWAIT = 7, 271, 281  # x86-64
 
 
 def waits_for_key(pid):
     """In a poll for keys without a time limit: not a peek (0) and not the
-    wait for the rest of an escape sequence (50 ms)."""
+    wait for the rest of an escape sequence (50 ms). On a terminal plyn
+    waits in epoll_pwait, which tells a stop."""
     sc = _syscall(pid)
     if not sc or not sc[0].isdigit():
         return False
     nr = int(sc[0])
     if nr == _POLL:
         return int(sc[3], 16) not in (0, 50)
+    if nr == _EPOLL_PWAIT:
+        ms = int(sc[4], 16) & 0xFFFFFFFF
+        return ms == 0xFFFFFFFF or ms > 50
     return nr == _PPOLL and sc[3] == "0x0"
 
 

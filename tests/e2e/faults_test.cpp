@@ -475,7 +475,8 @@ TEST(JobControl, ForegroundAgainShowsTheRowWaitedOn)
     }
 }
 
-// True while pid sleeps in poll, where PLYN waits for keys.
+// True while pid sleeps in poll (on a terminal epoll_pwait, built portable
+// pselect), where PLYN waits for keys.
 bool SleepsInPoll(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -492,7 +493,7 @@ bool SleepsInPoll(pid_t pid)
     if (nr == SYS_poll)
         return true;
 #endif
-    return nr == SYS_ppoll;
+    return nr == SYS_ppoll || nr == SYS_epoll_pwait || nr == SYS_pselect6;
 }
 
 // Continued in the background, PLYN leaves the terminal alone and waits;

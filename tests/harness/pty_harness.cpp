@@ -92,6 +92,8 @@ long SyscallOf(pid_t pid, std::string* third = nullptr)
     return nr;
 }
 
+} // namespace
+
 // True once the process has ended (or was never there).
 bool Ended(pid_t pid)
 {
@@ -103,10 +105,9 @@ bool Ended(pid_t pid)
     return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
 }
 
-} // namespace
-
 // A poll without a time limit, not a peek: a zero timeout is plyn looking at
-// the keyboard between reads of its file.
+// the keyboard between reads of its file. On a terminal plyn waits for keys
+// in epoll_pwait, which tells a stop; built portable, it waits in pselect.
 bool WaitsForInput(pid_t pid)
 {
     std::string timeout;
@@ -115,7 +116,7 @@ bool WaitsForInput(pid_t pid)
     if (nr == SYS_poll)
         return timeout != "0x0";
 #endif
-    return nr == SYS_ppoll;
+    return nr == SYS_ppoll || nr == SYS_epoll_pwait || nr == SYS_pselect6;
 }
 
 void ExecPlyn(const std::vector<std::string>& args, const RunOptions& o)

@@ -139,6 +139,9 @@ std::string EchoOf(const std::string& typed);
 // True while process pid waits in poll, where plyn waits for keys.
 bool WaitsForInput(pid_t pid);
 
+// True once the process has ended (or was never there).
+bool Ended(pid_t pid);
+
 // Same termios flags and control characters that matter for restoring.
 bool SameModes(const termios& a, const termios& b);
 

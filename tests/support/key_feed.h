@@ -1,5 +1,5 @@
-// Feeds scripted terminal bytes to the key decoder the way the POSIX
-// keyboard does: a pending buffer, a wait of the escape timeout when a
+// Feeds scripted terminal bytes to the keyboards' own decoding loop
+// (NextByteKey): a pending buffer, a wait of the escape timeout when a
 // sequence has begun, then a final decode.
 #pragma once
 

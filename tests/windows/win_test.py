@@ -343,6 +343,80 @@ def timeout_cases():
     ]
 
 
+# PLYN.EXE started by wine itself, its standard input a POSIX pipe, which
+# PeekNamedPipe cannot look into: the keys come a byte at a time, and the
+# timeout holds while the pipe stays open and gives nothing. The pipe stays
+# open until PLYN ends, so a read that waits for more ends nothing.
+@dataclass
+class StreamCase:
+    name: str
+    args: list           # words after PLYN.EXE, with no blank or quote (wine quotes those)
+    code: int
+    keys: bytes          # in the pipe before PLYN starts
+    left: bytes          # still in the pipe after it has ended
+    tail: bytes          # how its standard output ends
+    env: dict = field(default_factory=dict)
+    closed: bool = False  # the pipe's end of input comes after the keys
+
+
+def stream_cases():
+    page = crlf_file(lines(25)[23:24] + [MORE] + lines(25)[24:])
+    return [
+        StreamCase("timeout_on_an_open_pipe", ["l25.txt", "y"], 1, b"", b"", page,
+                   env={"PLYN_TIMEOUT": "1,y"}),
+        StreamCase("timeout_after_a_piped_key", ["l25.txt", "y"], 1, b" ", b"", page,
+                   env={"PLYN_TIMEOUT": "1,y"}),
+        StreamCase("only_the_keys_used_taken", ["l25.txt", "y"], 1, b" yleft", b"left", page),
+        StreamCase("end_of_input", ["l25.txt", "y"], 99, b" x", b"", page, closed=True),
+    ]
+
+
+def run_stream(win_dir, env):
+    folder = tempfile.mkdtemp(prefix="win-stream-", dir=win_dir)
+    with open(os.path.join(folder, "l25.txt"), "wb") as f:
+        f.write(crlf_file(lines(25)))
+    failed = 0
+    cases = stream_cases()
+    for c in cases:
+        r, w = os.pipe()
+        os.write(w, c.keys)
+        if c.closed:
+            os.close(w)
+        p = subprocess.Popen(["wine", os.path.join(win_dir, "PLYN.EXE")] + c.args, stdin=r,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=folder,
+                             env=dict(env, **c.env))
+        problems = []
+        try:
+            out, _ = p.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            problems.append("still waiting with the pipe open")
+            if not c.closed:
+                os.close(w)
+                c.closed = True
+            out, _ = p.communicate(timeout=WINE_TIMEOUT)
+        if not c.closed:
+            os.close(w)
+        fcntl.fcntl(r, fcntl.F_SETFL, os.O_NONBLOCK)
+        try:
+            left = os.read(r, 4096)
+        except BlockingIOError:
+            left = b""
+        os.close(r)
+        if p.returncode != c.code:
+            problems.append(f"exit code {p.returncode}, expected {c.code}")
+        if not out.endswith(c.tail):
+            problems.append(f"stdout ends {out[-60:]!r}, expected {c.tail!r}")
+        if left != c.left:
+            problems.append(f"left in the input {left!r}, expected {c.left!r}")
+        print(f"{'ok  ' if not problems else 'FAIL'} stream.{c.name}")
+        for m in problems:
+            print("     " + m)
+        failed += bool(problems)
+    shutil.rmtree(folder, ignore_errors=True)
+    print(f"{len(cases) - failed} of {len(cases)} passed")
+    return 1 if failed else 0
+
+
 GROUPS = {"front": front_cases, "prompt": lambda: expand_modified(prompt_cases()),
           "pager": pager_cases, "short": short_cases, "timeout": timeout_cases}
 # Rows of the terminal (and of wine's console window) per group.
@@ -492,7 +566,7 @@ def check(c, r, height):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--win-dir", required=True)
-    ap.add_argument("--group", required=True, choices=sorted(GROUPS) + ["prefix"])
+    ap.add_argument("--group", required=True, choices=sorted(GROUPS) + ["prefix", "stream"])
     ap.add_argument("--keep", action="store_true")
     args = ap.parse_args()
     if shutil.which("wine") is None:
@@ -513,6 +587,8 @@ def main():
                               stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                               timeout=WINE_TIMEOUT)
         return 0 if done.returncode == 0 else 1
+    if args.group == "stream":
+        return run_stream(win_dir, env)
     cases = GROUPS[args.group]()
     folder = tempfile.mkdtemp(prefix=f"win-{args.group}-", dir=win_dir)
     plyn = win_path(os.path.join(win_dir, "PLYN.EXE"))

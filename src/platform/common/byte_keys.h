@@ -1,34 +1,51 @@
 // Keys that come as bytes (a POSIX terminal or standard input, standard
-// input on Windows without a console): the loop that feeds the held bytes
-// to the decoder, waiting for the rest of a sequence a short while.
+// input on Windows without a console): the loop that feeds the bytes held to
+// the decoder, waiting a short while for the rest of a sequence.
 #pragma once
 
 #include <stdint.h>
 
 #include "platform/common/key_decoder.h"
+#include "platform/common/key_timeout.h"
 
 // What the decoder is shown at a time.
 constexpr uint32_t KeyWindow = 2 * MaxKeySequence;
 
-// Given by the platform.
+// A sequence's bytes are sent together, so a lone Esc is told from the
+// start of one by the silence after it.
+constexpr int32_t EscapeWaitMs = 50;
 
-// The bytes read and not yet used, and how many there are.
-const uint8_t* HeldKeyBytes();
-uint32_t HeldKeyCount();
+// Input::Wait's argument for the first byte of a key: as long as the key's
+// own clock allows (for ever without the unattended timeout).
+constexpr int32_t WaitForKey = -1;
 
-// Waits at most timeoutMs for more key bytes; -1: for the first byte of a
-// key, for ever or as long as the unattended timeout (KeyTimeoutMs) lasts.
-// False when none came; the end of input with nothing held ends the
-// program.
-bool WaitForKeyBytes(int timeoutMs);
-
-// The decoder has taken n bytes.
-void UseKeyBytes(uint32_t n);
-
-// Given here.
-
-// The next key of the held bytes, reading more as needed: Code 0..255, and
-// with Code 0 the scan code in Scan; the timeout's key when the wait for a
-// key runs out. inSequence carries the decoder's state
-// from one key to the next; false at the start and after a flush.
-DecodedKey NextByteKey(bool& inSequence);
+// The next key of the bytes that in holds, reading more as needed: Code
+// 0..255, and with Code 0 the scan code in Scan; the timeout's key when the
+// wait for a key runs out. Bytes that make no key (a mouse report, a focus
+// report) are passed over within the same wait. inSequence carries the
+// decoder's state from one key to the next; false at the start and after a
+// flush. in, the place the bytes come from, has:
+//   const uint8_t* Held(); uint32_t HeldCount();  the bytes not yet used
+//   bool Wait(int32_t ms);  reads more, waiting at most ms (WaitForKey: see
+//                           above); false when none came
+//   void Use(uint32_t n);   the decoder has taken the first n held bytes
+template <class Input>
+DecodedKey NextByteKey(Input& in, bool& inSequence)
+{
+    for (;;) {
+        if (in.HeldCount() == 0 && !in.Wait(WaitForKey))
+            return DecodedKey{0, KeyTimeoutKey(), 0, inSequence};
+        const uint32_t held = in.HeldCount();
+        const uint32_t n = held < KeyWindow ? held : KeyWindow;
+        DecodedKey d = DecodeKey(in.Held(), n, n == KeyWindow, inSequence);
+        if (d.Consumed == 0) {
+            if (in.Wait(EscapeWaitMs))
+                continue;
+            d = DecodeKey(in.Held(), in.HeldCount(), true, inSequence);
+        }
+        inSequence = d.InSequence;
+        in.Use(d.Consumed);
+        if (d.Code >= 0)
+            return d;
+    }
+}

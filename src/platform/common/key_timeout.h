@@ -10,10 +10,25 @@
 inline constexpr char KeyTimeoutName[] = "PLYN_TIMEOUT";
 constexpr uint32_t KeyTimeoutMaxLength = 32;
 
-// Takes the variable's value as n PC character codes; n < 0: the value
-// holds a character that has none, or is too long. An empty value leaves
-// no timeout. A value of any other form writes a one-line message and ends
-// with 99; the platform calls this before anything else is written.
+// The value as PC character codes, as each platform reads it: UTF-8 (POSIX)
+// each character its code, UTF-16 (Windows) each unit its code. The count
+// of codes, or -1 when one has none or there are more than
+// KeyTimeoutMaxLength.
+int32_t KeyTimeoutCodesOfUtf8(const uint8_t* p, uint32_t n, uint8_t* codes);
+int32_t KeyTimeoutCodesOfUtf16(const uint16_t* p, uint32_t n, uint8_t* codes);
+
+struct KeyTimeout {
+    uint32_t Seconds;  // 0: no timeout
+    uint8_t Key;
+};
+
+// The value's n codes (n < 0: refused by the reading) as a timeout: false
+// when the value is malformed. An empty value is no timeout.
+bool ParseKeyTimeout(const uint8_t* value, int32_t n, KeyTimeout& t);
+
+// ParseKeyTimeout, and the result kept for the waits. A malformed value
+// writes a one-line message and ends with 99; the platform calls this
+// before anything else is written.
 void StartKeyTimeout(const uint8_t* value, int32_t n);
 
 // The wait in seconds, or 0 when there is none.

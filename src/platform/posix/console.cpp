@@ -12,7 +12,8 @@
 #include "platform/common/line_scan.h"
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
-#include "platform/posix/keys.h"
+#include "platform/posix/posix_start.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/render.h"
 #include "platform/posix/speaker.h"
 
@@ -38,8 +39,6 @@ volatile sig_atomic_t Column;
 constexpr uint32_t RowCap = 2 * 80 * MaxRenderedBytes;
 uint8_t Row[RowCap];
 volatile sig_atomic_t RowLen;
-// Set when continued after a stop; the redraw is done outside the handler.
-volatile sig_atomic_t Continued;
 
 // In the background the terminal belongs to the foreground job, whose modes
 // (a shell's line editor, say) must stay; ours went back at the stop.
@@ -47,18 +46,6 @@ bool InBackground()
 {
     const pid_t foreground = tcgetpgrp(Console.KeyFd);
     return foreground > 0 && foreground != getpgrp();
-}
-
-// Taken when in the foreground only: continued in the background, PLYN
-// waits untouched until its first read stops it and fg continues it here.
-void ApplyModes()
-{
-    if (!Console.HaveModes || InBackground())
-        return;
-    termios t = Console.Raw;
-    if (Console.BreakCheck)
-        t.c_lflag |= ISIG;
-    tcsetattr(Console.KeyFd, TCSANOW, &t);
 }
 
 // p[0..n) is about to go out: the row after its last line end follows, or
@@ -75,110 +62,11 @@ void NoteRow(const uint8_t* p, uint32_t n)
     RowLen = len;
 }
 
-void OnEndingSignal(int)
-{
-    ExitNow(ExitError);
-}
-
-// blockAll: no other signal cuts into the handler.
-void Handle(int sig, void (*handler)(int), bool blockAll = false)
-{
-    struct sigaction sa{};
-    sa.sa_handler = handler;
-    if (blockAll)
-        sigfillset(&sa.sa_mask);
-    else
-        sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-}
-
-// A signal ignored when PLYN started (nohup, trap '' INT) stays ignored,
-// as whoever started PLYN asked.
-void HandleUnlessIgnored(int sig, void (*handler)(int), bool blockAll = false)
-{
-    struct sigaction was{};
-    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN)
-        return;
-    Handle(sig, handler, blockAll);
-}
-
-// Stopped from outside (kill -TSTP): hand the terminal back as it was found,
-// stop, and take it over again once continued, as full-screen tools do.
-void OnStop(int)
-{
-    const int savedErrno = errno;
-    RestoreTerminal();
-    Handle(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);  // held until the unblock below, which stops us
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    Handle(SIGTSTP, OnStop);
-    ApplyModes();
-    Continued = 1;
-    errno = savedErrno;
-}
-
-// Also after a SIGSTOP, which no handler sees.
-void OnContinue(int)
-{
-    const int savedErrno = errno;
-    ApplyModes();
-    Continued = 1;
-    KeyWaitContinued();
-    errno = savedErrno;
-}
-
-// A fault of PLYN's own, or a signal meant to make it dump core: the
-// terminal is handed back, then the signal does what it would have done.
-void OnCrashSignal(int sig)
-{
-    LeaveTerminal();
-    signal(sig, SIG_DFL);
-    raise(sig);  // delivered on return; a fault also strikes again
-}
-
-// Every signal whose default ends the process ends PLYN with 99 instead,
-// with the terminal restored; those that dump core restore it and die.
-void InstallSignals()
-{
-    static const int ending[] = {
-        SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-        SIGXCPU, SIGXFSZ,
-#if defined(SIGPOLL)
-        SIGPOLL,
-#endif
-#if defined(SIGSTKFLT)
-        SIGSTKFLT,
-#endif
-#if defined(SIGPWR)
-        SIGPWR,
-#endif
-    };
-    static const int crashing[] = {
-        SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS,
-#if defined(SIGEMT)
-        SIGEMT,
-#endif
-    };
-    for (const int sig : ending)
-        HandleUnlessIgnored(sig, OnEndingSignal, true);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        HandleUnlessIgnored(sig, OnEndingSignal, true);
-#endif
-    for (const int sig : crashing)
-        Handle(sig, OnCrashSignal, true);
-    // A closed output is an error to report through the exit code, not a
-    // death by signal.
-    signal(SIGPIPE, SIG_IGN);
-}
-
 // False when the terminal or the output is gone.
 bool WriteOut(const uint8_t* p, size_t n)
 {
     while (n > 0) {
+        ActOnSignals();  // a write cut short by a signal goes no further
         const ssize_t w = write(Console.TextFd, p, n);
         if (w > 0) {
             p += w;
@@ -187,7 +75,7 @@ bool WriteOut(const uint8_t* p, size_t n)
             continue;
         } else if (w < 0 && errno == EAGAIN) {
             pollfd pfd{Console.TextFd, POLLOUT, 0};
-            poll(&pfd, 1, -1);
+            PollActing(&pfd, 1, -1);
         } else {
             return false;
         }
@@ -242,7 +130,7 @@ void EndStartedRow()
 void StartConsole()
 {
     Console.Utf8 = LocaleIsUtf8();
-    InstallSignals();
+    StartSignals();
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty >= 0) {
         Console.KeyFd = tty;
@@ -269,11 +157,18 @@ void StartConsole()
         Console.HaveModes = true;
         // TCSANOW: keys typed before PLYN started must survive for /K.
         ApplyModes();
-        HandleUnlessIgnored(SIGTSTP, OnStop);
-        // Even ignored, SIGCONT continues a stopped PLYN, which then needs
-        // its modes back.
-        Handle(SIGCONT, OnContinue);
+        StartJobControl();
     }
+}
+
+void ApplyModes()
+{
+    if (!Console.HaveModes || InBackground())
+        return;
+    termios t = Console.Raw;
+    if (Console.BreakCheck)
+        t.c_lflag |= ISIG;
+    tcsetattr(Console.KeyFd, TCSANOW, &t);
 }
 
 void RestoreTerminal()
@@ -318,19 +213,19 @@ void FlushOutput()
     }
 }
 
-void RedrawAfterContinue()
+bool RedrawAfterContinue()
 {
-    if (Continued == 0 || InBackground())
-        return;
-    Continued = 0;
+    if (InBackground())
+        return false;
     if (!Console.TextIsTty)
-        return;
+        return true;
     // The shell has written its own rows meanwhile ("Stopped", the command
     // of fg): the row goes again from the start of the one the cursor is in.
     static const uint8_t cr = 13;
     FlushOutput();
     WriteAll(&cr, 1);
     WriteAll(Row, static_cast<uint32_t>(RowLen));
+    return true;
 }
 
 void ShowOutput()

@@ -24,10 +24,14 @@ void StartConsole();
 void FlushOutput();
 // Writes it and, on a terminal, waits until it has been sent.
 void ShowOutput();
-// After a stop and a continue in the foreground, shows again the row begun
-// before it, which the shell's own rows have pushed away. Called where a
-// wait for keys is cut short by a signal.
-void RedrawAfterContinue();
+// After a stop and a continue, shows again the row begun before it, which
+// the shell's own rows have pushed away. False in the background, where it
+// waits for the next continue.
+bool RedrawAfterContinue();
+// Takes the terminal's modes, in the foreground only: continued in the
+// background, PLYN waits untouched until its first read stops it and fg
+// continues it.
+void ApplyModes();
 // Puts the terminal back as it was found; safe inside a signal handler.
 void RestoreTerminal();
 // Ends a row the cursor has begun, then restores; safe inside a signal

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/console_state.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/speaker.h"
 
 #if defined(__linux__) && !defined(PLYN_PORTABLE)
@@ -71,30 +72,20 @@ void NoSound()
 
 namespace {
 
-#if !defined(PLYN_PORTABLE)
-void SleepUntil(const timespec& until)
-{
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
-#else
-// Not every system has clock_nanosleep (macOS has not): sleep for what is
-// left, again after each signal.
+// A sleep that a signal cuts short is looked at (it may end PLYN or stop
+// it), then goes on for what is left.
 void SleepUntil(const timespec& until)
 {
     for (;;) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        timespec left{until.tv_sec - now.tv_sec, until.tv_nsec - now.tv_nsec};
-        if (left.tv_nsec < 0) {
-            left.tv_sec -= 1;
-            left.tv_nsec += 1000000000L;
-        }
-        if (left.tv_sec < 0 || nanosleep(&left, nullptr) == 0 || errno != EINTR)
+        const int64_t leftNs = (static_cast<int64_t>(until.tv_sec) - now.tv_sec) * 1000000000 +
+                               (until.tv_nsec - now.tv_nsec);
+        if (leftNs <= 0)
             return;
+        PollActing(nullptr, 0, static_cast<int>((leftNs + 999999) / 1000000));
     }
 }
-#endif
 
 } // namespace
 

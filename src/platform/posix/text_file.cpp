@@ -13,9 +13,9 @@
 #include "platform/posix/console_state.h"
 #include "platform/posix/file_io.h"
 #include "platform/posix/holes.h"
-#include "platform/posix/keys.h"
 #include "platform/posix/path_match.h"
 #include "platform/posix/posix_start.h"
+#include "platform/posix/signals.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int WaitForFile()
     pollfd fds[2] = {{Fd, POLLIN, 0}, {Console.KeyFd, POLLIN, 0}};
     const nfds_t n = Console.KeyIsTty ? 2 : 1;
     for (;;) {
-        const int ready = poll(fds, n, -1);
+        const int ready = PollActing(fds, n, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)

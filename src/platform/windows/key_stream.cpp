@@ -2,9 +2,11 @@
 // used belong to the next program on the same input: a pipe is looked at
 // with PeekNamedPipe and only the used bytes are read out of it; a file is
 // read a block at a time and its offset moved back to the last key used on
-// the way out; anything else is read a byte at a time.
+// the way out; anything else is read a byte at a time, by a thread, so the
+// waits keep their clocks.
 #include "platform/windows/key_stream.h"
 
+#include "platform/common/byte_keys.h"
 #include "platform/platform.h"
 #include "platform/windows/windows_start.h"
 
@@ -40,6 +42,15 @@ Source FindSource()
     }
 }
 
+// What is left until deadline (0: never) for a wait.
+DWORD LeftMs(ULONGLONG deadline)
+{
+    if (deadline == 0)
+        return INFINITE;
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
 // One read; 0 at the end of input or on a failure.
 uint32_t ReadSome(uint8_t* to, uint32_t n)
 {
@@ -53,6 +64,8 @@ uint32_t ReadSome(uint8_t* to, uint32_t n)
 {
     ExitNow(ExitError);
 }
+
+// ---- A pipe PeekNamedPipe can look into
 
 // New bytes at the pipe's front beyond those held; -1 when it has ended.
 int PeekPipe()
@@ -68,9 +81,8 @@ int PeekPipe()
     return 1;
 }
 
-bool MoreFromPipe(uint32_t timeoutMs)
+bool MoreFromPipe(ULONGLONG deadline)
 {
-    ULONGLONG start = GetTickCount64();
     for (;;) {
         const int news = PeekPipe();
         if (news > 0)
@@ -80,7 +92,7 @@ bool MoreFromPipe(uint32_t timeoutMs)
                 EndOfInput();
             return false;
         }
-        if (Len == 0 && timeoutMs == INFINITE) {
+        if (Len == 0 && deadline == 0) {
             // Nothing held: the next byte is the start of the next key, so
             // it may be taken out; the read waits without polling.
             if (ReadSome(Buf, 1) == 0)
@@ -89,60 +101,111 @@ bool MoreFromPipe(uint32_t timeoutMs)
             Taken = 1;
             return true;
         }
-        if (timeoutMs != INFINITE && GetTickCount64() - start >= timeoutMs)
+        if (LeftMs(deadline) == 0)
             return false;
         Sleep(5);
     }
 }
 
+// ---- A file
+
+bool MoreFromFile()
+{
+    const uint32_t got = ReadSome(Buf + Len, sizeof Buf - Len);
+    if (got == 0) {
+        if (Len == 0)
+            EndOfInput();
+        return false;
+    }
+    Len += got;
+    InterlockedExchangeAdd(&Unread, static_cast<LONG>(got));
+    return true;
+}
+
+// ---- Anything else: a byte at a time, by a reader thread
+//
+// The idea: ReadFile on a pipe PeekNamedPipe cannot look into (a socket, a
+// character device, any POSIX pipe under wine) waits for as long as the
+// input gives nothing, and no timeout cuts it short. So a thread does the
+// read, one byte at a time and only when asked, and the waits wait for it
+// with their clocks. A byte asked for is the next one the keys need: a
+// wait that runs out leaves the read under way, and its byte is the first
+// of the next wait. Only when PLYN ends with a read under way may a byte
+// that comes in that moment be taken and lost to the next reader.
+
+HANDLE Wanted;   // set by a wait: read one byte
+HANDLE Arrived;  // set by the thread: ByteRead or the end
+uint8_t ByteRead;
+bool ReadEnded;
+bool Asked;  // a read is under way
+
+DWORD WINAPI ReadBytes(void*)
+{
+    for (;;) {
+        WaitForSingleObject(Wanted, INFINITE);
+        ReadEnded = ReadSome(&ByteRead, 1) == 0;
+        SetEvent(Arrived);
+    }
+}
+
+bool MoreByBytes(ULONGLONG deadline)
+{
+    if (Wanted == nullptr) {
+        Wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        Arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (Wanted == nullptr || Arrived == nullptr ||
+            CreateThread(nullptr, 0, ReadBytes, nullptr, 0, nullptr) == nullptr)
+            ExitWith(ExitError);
+    }
+    if (!Asked) {
+        Asked = true;
+        SetEvent(Wanted);
+    }
+    const DWORD w = WaitForSingleObject(Arrived, LeftMs(deadline));
+    if (w == WAIT_TIMEOUT)
+        return false;
+    if (w != WAIT_OBJECT_0)
+        ExitWith(ExitError);
+    Asked = false;
+    if (ReadEnded) {
+        if (Len == 0)
+            EndOfInput();
+        return false;
+    }
+    Buf[Len++] = ByteRead;
+    return true;
+}
+
 } // namespace
 
-const uint8_t* HeldKeyBytes()
+const uint8_t* KeyStream::Held()
 {
     return Buf;
 }
 
-uint32_t HeldKeyCount()
+uint32_t KeyStream::HeldCount()
 {
     return Len;
 }
 
-bool ReadMoreKeyBytes(uint32_t timeoutMs)
+bool KeyStream::Wait(int32_t ms)
 {
     if (From == Source::Unknown)
         From = FindSource();
     if (Len == sizeof Buf)
         return false;
+    const ULONGLONG deadline = ms == WaitForKey ? Deadline : GetTickCount64() + static_cast<ULONGLONG>(ms);
     switch (From) {
     case Source::Pipe:
-        return MoreFromPipe(timeoutMs);
-    case Source::File: {
-        const uint32_t got = ReadSome(Buf + Len, sizeof Buf - Len);
-        if (got == 0) {
-            if (Len == 0)
-                EndOfInput();
-            return false;
-        }
-        Len += got;
-        InterlockedExchangeAdd(&Unread, static_cast<LONG>(got));
-        return true;
-    }
+        return MoreFromPipe(deadline);
+    case Source::File:
+        return MoreFromFile();
     default:
-        // A byte at a time, so nothing beyond the keys used is taken; the
-        // wait for the rest of a sequence is not kept short here.
-        if (timeoutMs != INFINITE && Len > 0)
-            return false;
-        if (ReadSome(Buf + Len, 1) == 0) {
-            if (Len == 0)
-                EndOfInput();
-            return false;
-        }
-        ++Len;
-        return true;
+        return MoreByBytes(deadline);
     }
 }
 
-void UseKeyBytes(uint32_t n)
+void KeyStream::Use(uint32_t n)
 {
     if (n > Len)
         n = Len;

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <stdint.h>
+#include <windows.h>
 
-#include "platform/common/byte_keys.h"
+// The bytes read and not yet used, as NextByteKey (common/byte_keys.h)
+// reads them: one of these for each key.
+struct KeyStream {
+    // When the wait for the key ends (GetTickCount64), or 0 for never.
+    ULONGLONG Deadline;
 
-// HeldKeyBytes, HeldKeyCount and UseKeyBytes are in byte_keys.h.
-
-// Waits at most timeoutMs (INFINITE: for ever) for more bytes. False when
-// none came; the end of input with nothing held ends the program.
-bool ReadMoreKeyBytes(uint32_t timeoutMs);
+    const uint8_t* Held();
+    uint32_t HeldCount();
+    bool Wait(int32_t ms);
+    void Use(uint32_t n);
+};

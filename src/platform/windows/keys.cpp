@@ -6,7 +6,6 @@
 // POSIX without a terminal.
 #include "platform/platform.h"
 #include "platform/common/byte_keys.h"
-#include "platform/common/cp437.h"
 #include "platform/common/held_scan.h"
 #include "platform/common/key_timeout.h"
 #include "platform/windows/key_records.h"
@@ -135,21 +134,17 @@ int NextConsoleKey(uint8_t& scan)
     return Repeat.Code;
 }
 
+// The next key of the bytes on standard input; its clock starts here.
 int NextStreamKey(uint8_t& scan)
 {
-    const DecodedKey d = NextByteKey(InSequence);
+    const int32_t timeoutMs = KeyTimeoutMs();
+    KeyStream in{timeoutMs < 0 ? 0 : GetTickCount64() + static_cast<ULONGLONG>(timeoutMs)};
+    const DecodedKey d = NextByteKey(in, InSequence);
     scan = d.Scan;
     return d.Code;
 }
 
 } // namespace
-
-bool WaitForKeyBytes(int timeoutMs)
-{
-    if (timeoutMs < 0)
-        timeoutMs = KeyTimeoutMs();
-    return ReadMoreKeyBytes(timeoutMs < 0 ? INFINITE : static_cast<uint32_t>(timeoutMs));
-}
 
 uint8_t ReadKey()
 {
@@ -176,15 +171,7 @@ void StartTimeout()
 {
     wchar_t v[KeyTimeoutMaxLength + 1];
     const DWORD len = GetEnvironmentVariableW(L"PLYN_TIMEOUT", v, KeyTimeoutMaxLength + 1);
-    // Each UTF-16 unit its PC code; half of a surrogate pair has none.
+    // Too long a value gives the room it needs, more than there is.
     uint8_t codes[KeyTimeoutMaxLength];
-    int32_t n = len > KeyTimeoutMaxLength ? -1 : static_cast<int32_t>(len);
-    for (int32_t i = 0; i < n; ++i) {
-        const int code = Cp437CodeOf(v[i]);
-        if (code < 0)
-            n = -1;
-        else
-            codes[i] = static_cast<uint8_t>(code);
-    }
-    StartKeyTimeout(codes, n);
+    StartKeyTimeout(codes, KeyTimeoutCodesOfUtf16(reinterpret_cast<const uint16_t*>(v), len, codes));
 }
