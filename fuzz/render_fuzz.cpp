@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "platform/common/cp437.h"
-#include "platform/posix/render.h"
+#include "platform/posix/layer.h"
 
 namespace {
 

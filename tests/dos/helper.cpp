@@ -1,6 +1,6 @@
 #include "helper.h"
 
-#include "platform/dos/bios.h"
+#include "platform/dos/layer.h"
 
 bool ArgIs(const Text80& word, const char* text)
 {

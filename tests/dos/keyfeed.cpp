@@ -15,8 +15,7 @@
 //   KEYFEED /S file                  writes the screen copied at FE00h to
 //                                    file, as SCRDUMP writes one
 #include "helper.h"
-#include "platform/dos/bios.h"
-#include "platform/dos/dos_start.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 extern "C" {

@@ -10,8 +10,7 @@
 // 252 when the program could not be started, 253 on a bad command line.
 #include "helper.h"
 #include "platform/common/command_words.h"
-#include "platform/dos/bios.h"
-#include "platform/dos/dos_start.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 extern "C" const uint8_t Psp[256];

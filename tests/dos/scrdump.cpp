@@ -3,8 +3,7 @@
 //                   each), then every cell's character and attribute
 //   SCRDUMP /C hh   clears the screen in attribute hh, cursor at the top
 #include "helper.h"
-#include "platform/dos/bios.h"
-#include "platform/dos/dos_start.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 namespace {

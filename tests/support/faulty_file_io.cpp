@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/posix/file_io.h"
+#include "platform/posix/layer.h"
 
 namespace {
 

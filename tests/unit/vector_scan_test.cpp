@@ -15,7 +15,7 @@
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
 #include "platform/common/line_scan.h"
-#include "platform/posix/render.h"
+#include "platform/posix/layer.h"
 
 namespace {
 

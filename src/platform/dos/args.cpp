@@ -2,8 +2,7 @@
 // after the environment block; and PLYN_TIMEOUT from that block.
 #include "platform/common/command_words.h"
 #include "platform/common/key_timeout.h"
-#include "platform/dos/bios.h"
-#include "platform/dos/dos_start.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 // The PSP starts the program's segment (set by the linker script).

@@ -1,4 +1,4 @@
-#include "platform/dos/bios.h"
+#include "platform/dos/layer.h"
 
 // Some BIOSes lose BP, SI and DI in video calls (scrolling above all).
 void Int10(Regs& r)

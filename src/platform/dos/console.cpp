@@ -1,6 +1,5 @@
 // The screen through the BIOS video service, the break keys, and the way out.
-#include "platform/dos/bios.h"
-#include "platform/dos/dos_start.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 #include "front/driver.h"
 #include "platform/platform.h"
-#include "platform/dos/dos_start.h"
+#include "platform/dos/layer.h"
 
 // Called by the start-up code with the segments and the stack set.
 extern "C" [[noreturn]] void DosMain()

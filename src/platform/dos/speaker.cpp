@@ -1,5 +1,5 @@
 // The PC speaker through timer channel 2, and waits through the BIOS.
-#include "platform/dos/bios.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 void Sound(uint32_t hz)

@@ -1,7 +1,7 @@
 // The one text file PLYN shows: DOS's open, read and close under the shared
 // line reader.
 #include "platform/common/line_reader.h"
-#include "platform/dos/bios.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 namespace {

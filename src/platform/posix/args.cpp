@@ -10,7 +10,7 @@
 #include "platform/common/command_words.h"
 #include "platform/platform.h"
 #include "platform/common/cp437.h"
-#include "platform/posix/posix_start.h"
+#include "platform/posix/layer.h"
 
 namespace {
 

@@ -11,11 +11,7 @@
 
 #include "platform/common/line_scan.h"
 #include "platform/platform.h"
-#include "platform/posix/console_state.h"
-#include "platform/posix/posix_start.h"
-#include "platform/posix/signals.h"
-#include "platform/posix/render.h"
-#include "platform/posix/speaker.h"
+#include "platform/posix/layer.h"
 
 PosixConsole Console;
 

@@ -1,4 +1,4 @@
-#include "platform/posix/file_io.h"
+#include "platform/posix/layer.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // Holes of a sparse file, found with SEEK_DATA and SEEK_HOLE. The data
 // extent at the offset is asked for once and read through; only at its end
 // is the next one asked for, so a file without holes costs three seeks.
-#include "platform/posix/holes.h"
+#include "platform/posix/layer.h"
 
 #include <errno.h>
 #include <unistd.h>

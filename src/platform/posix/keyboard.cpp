@@ -25,9 +25,7 @@
 #include "platform/common/held_scan.h"
 #include "platform/common/key_timeout.h"
 #include "platform/platform.h"
-#include "platform/posix/console_state.h"
-#include "platform/posix/posix_start.h"
-#include "platform/posix/signals.h"
+#include "platform/posix/layer.h"
 
 namespace {
 

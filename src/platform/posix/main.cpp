@@ -4,8 +4,7 @@
 
 #include "front/driver.h"
 #include "platform/platform.h"
-#include "platform/posix/console_state.h"
-#include "platform/posix/posix_start.h"
+#include "platform/posix/layer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/path_match.h"
+#include "platform/posix/layer.h"
 
 #include <dirent.h>
 #include <string.h>

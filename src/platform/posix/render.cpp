@@ -1,5 +1,5 @@
 // Codes to the bytes the terminal shows, and the locale that says which kind.
-#include "platform/posix/render.h"
+#include "platform/posix/layer.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -3,7 +3,7 @@
 // 99, stop), so nothing runs inside a handler but a crash's restore. No
 // handler restarts what it cuts into: a blocked wait or write ends with
 // EINTR and its caller looks at the notes at once.
-#include "platform/posix/signals.h"
+#include "platform/posix/layer.h"
 
 #include <errno.h>
 #include <string.h>
@@ -11,7 +11,6 @@
 #include <time.h>
 
 #include "platform/platform.h"
-#include "platform/posix/console_state.h"
 
 // Linux tells a continue after a stop from one that finds PLYN running: an
 // epoll wait ends with EINTR after a stop, while a SIGCONT neither blocked

@@ -6,9 +6,7 @@
 #include <time.h>
 
 #include "platform/platform.h"
-#include "platform/posix/console_state.h"
-#include "platform/posix/signals.h"
-#include "platform/posix/speaker.h"
+#include "platform/posix/layer.h"
 
 #if defined(__linux__) && !defined(PLYN_PORTABLE)
 #include <linux/kd.h>

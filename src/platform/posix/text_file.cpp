@@ -10,12 +10,7 @@
 #include "platform/common/line_reader.h"
 #include "platform/common/text_source.h"
 #include "platform/platform.h"
-#include "platform/posix/console_state.h"
-#include "platform/posix/file_io.h"
-#include "platform/posix/holes.h"
-#include "platform/posix/path_match.h"
-#include "platform/posix/posix_start.h"
-#include "platform/posix/signals.h"
+#include "platform/posix/layer.h"
 
 namespace {
 

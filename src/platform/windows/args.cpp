@@ -2,7 +2,7 @@
 // command tail (command_tail.cpp) with the first one also kept as typed.
 #include "platform/platform.h"
 #include "platform/windows/command_tail.h"
-#include "platform/windows/windows_start.h"
+#include "platform/windows/layer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Without a console, text goes to standard output as UTF-8 glyphs.
 #include "platform/common/cp437.h"
 #include "platform/platform.h"
-#include "platform/windows/windows_start.h"
+#include "platform/windows/layer.h"
 
 WindowsConsole Console;
 

@@ -1,6 +1,6 @@
 // A console key record as PC keystrokes. Plain code without windows.h, so
 // the rule can be tried on any system: the Windows build copies the fields
-// of a KEY_EVENT_RECORD into a KeyRecord, and keys.cpp checks that the
+// of a KEY_EVENT_RECORD into a KeyRecord, and keyboard.cpp checks that the
 // values below are the console's own.
 #pragma once
 

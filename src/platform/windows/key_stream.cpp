@@ -4,11 +4,10 @@
 // read a block at a time and its offset moved back to the last key used on
 // the way out; anything else is read a byte at a time, by a thread, so the
 // waits keep their clocks.
-#include "platform/windows/key_stream.h"
+#include "platform/windows/layer.h"
 
 #include "platform/common/byte_keys.h"
 #include "platform/platform.h"
-#include "platform/windows/windows_start.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "front/driver.h"
 #include "platform/platform.h"
-#include "platform/windows/windows_start.h"
+#include "platform/windows/layer.h"
 
 int main()
 {

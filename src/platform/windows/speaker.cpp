@@ -1,7 +1,7 @@
 // The speaker: Beep sounds a tone for a duration, so Sound only notes the
 // frequency and Delay sounds it for the time it waits.
 #include "platform/platform.h"
-#include "platform/windows/windows_start.h"
+#include "platform/windows/layer.h"
 
 namespace {
 uint32_t ToneHz;

@@ -6,7 +6,7 @@
 #include "platform/common/line_reader.h"
 #include "platform/common/text_source.h"
 #include "platform/platform.h"
-#include "platform/windows/windows_start.h"
+#include "platform/windows/layer.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
-// The Windows console: CONIN$ and CONOUT$ when the process has a console,
-// otherwise standard input for keys and standard output for text.
+// What the files of the Windows layer give one another. The console:
+// CONIN$ and CONOUT$ when the process has a console, otherwise standard
+// input for keys and standard output for text.
 #pragma once
 
+#include <stdint.h>
 #include <windows.h>
 
 struct WindowsConsole {
@@ -40,3 +42,18 @@ void RestoreConsole();
 // Keys without a console: leaves standard input just after the last key
 // used; called on the way out.
 void KeyboardLeaveUnused();
+
+// Keys without a console (key_stream.cpp): bytes from standard input, a
+// pipe, a file or anything else. Only the bytes of the keys used leave the
+// input.
+// The bytes read and not yet used, as NextByteKey (common/byte_keys.h)
+// reads them: one of these for each key.
+struct KeyStream {
+    // When the wait for the key ends (GetTickCount64), or 0 for never.
+    ULONGLONG Deadline;
+
+    const uint8_t* Held();
+    uint32_t HeldCount();
+    bool Wait(int32_t ms);
+    void Use(uint32_t n);
+};

@@ -9,8 +9,7 @@
 #include "platform/common/held_scan.h"
 #include "platform/common/key_timeout.h"
 #include "platform/windows/key_records.h"
-#include "platform/windows/key_stream.h"
-#include "platform/windows/windows_start.h"
+#include "platform/windows/layer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // mark from the INT 1Bh hook.
 #include "platform/common/held_scan.h"
 #include "platform/common/key_timeout.h"
-#include "platform/dos/bios.h"
+#include "platform/dos/layer.h"
 #include "platform/platform.h"
 
 extern "C" volatile uint8_t BreakFlag;

@@ -1,5 +1,6 @@
-// Calls into DOS and the BIOS from -m16 code, and access to memory outside
-// the program's segment.
+// What the files of the DOS layer give one another: calls into DOS and the
+// BIOS from -m16 code, access to memory outside the program's segment, and
+// the set-up of the services before the driver runs.
 #pragma once
 
 #include <stdint.h>
@@ -82,3 +83,10 @@ void SetVector(uint8_t n, void (*handler)());
 
 // The BIOS data area.
 constexpr uint16_t BiosData = 0x40;
+
+// Set-up of the DOS services, before the driver runs.
+void StartConsole();
+void StartArgs();
+// Takes PLYN_TIMEOUT from the environment; a bad value ends the program
+// before anything is written.
+void StartTimeout();

@@ -1,4 +1,0 @@
-#pragma once
-
-// Silences a tone started by Sound; safe inside a signal handler.
-void StopTone();
