@@ -27,6 +27,14 @@ int ReaderFill(LineReader& r)
     return 0;
 }
 
+int ReaderAtEndAfterFill(LineReader& r, bool& atEnd)
+{
+    if (const int err = ReaderRefill(r))
+        return err;
+    atEnd = r.Pos == r.End || r.Buf[r.Pos] == CodeSub;
+    return 0;
+}
+
 uint32_t FindLineStop(const uint8_t* p, uint32_t n)
 {
     return FindStop<false>(p, n);

@@ -50,13 +50,17 @@ inline int ReaderRefill(LineReader& r)
     return r.Pos < r.End || r.Eof ? 0 : ReaderFill(r);
 }
 
+// The same after the buffer is used up: refills it first.
+int ReaderAtEndAfterFill(LineReader& r, bool& atEnd);
+
 // True at the physical end and when the next character is SUB. Returns 0 or
-// the error number of a failed read.
+// the error number of a failed read. The usual case, a byte in the buffer,
+// answers at once; only a used-up buffer goes on to the refill.
 inline int ReaderAtEnd(LineReader& r, bool& atEnd)
 {
-    if (const int err = ReaderRefill(r))
-        return err;
-    atEnd = r.Pos == r.End || r.Buf[r.Pos] == CodeSub;
+    if (r.Pos == r.End)
+        return ReaderAtEndAfterFill(r, atEnd);
+    atEnd = r.Buf[r.Pos] == CodeSub;
     return 0;
 }
 

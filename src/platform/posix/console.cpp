@@ -20,7 +20,7 @@ namespace {
 // Written out as soon as less than Reserve is left after a write, so that
 // the next, 80 codes at most, fits even rendered: no write checks the room
 // first or is cut in two.
-uint8_t OutBuf[1 << 16];
+alignas(64) uint8_t OutBuf[1 << 17];
 uint32_t OutLen;
 constexpr uint32_t Piece = sizeof(Text80::Ch);
 constexpr uint32_t Reserve = Piece * MaxRenderedBytes;
