@@ -219,6 +219,12 @@ const NameCase NameCases[] = {
     {"PathBeyond80Characters", {LongDir + "/Notes.txt"}, LongDir + "/NOTES.txt",
      (LongDir + "/Notes.txt").substr(0, 80)},
     {"MissingNameBeyondCodePage437", {"other.txt"}, "Łódź.txt", "", "?óD?.TXT"},
+    // Every letter matched without regard to case, not a..z alone; a
+    // letter and its capital may differ in bytes (dotless i, I).
+    {"LetterBeyondAsciiFolded", {"Äpfel.txt"}, "äpfel.txt", "Äpfel.txt"},
+    {"CyrillicFolded", {"Отчёт.txt"}, "ОТЧЁТ.TXT", "?????.txt"},
+    {"FoldedLettersOfOtherLengths", {"KIŞ.txt"}, "kış.txt", "KI?.txt"},
+    {"DifferentLetterNotMatched", {"Äpfel.txt"}, "apfel.txt", ""},
     // A trailing dot as DOS reads it: the name without it.
     {"TrailingDotDropped", {"abc"}, "abc.", "abc"},
     {"TrailingDotWithCaseRules", {"ABC"}, "abc.", "ABC"},

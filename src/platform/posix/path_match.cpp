@@ -4,20 +4,41 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "platform/common/cp437.h"
+#include "platform/common/unicode.h"
+
 namespace {
 
-char FoldAscii(char c)
+// The next character of a name, upper-cased by Unicode's simple mapping; a
+// byte that is not valid UTF-8 stands for itself alone (above every code
+// point, so it meets no character).
+uint32_t NextFolded(const char*& p, const char* end)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    const auto* b = reinterpret_cast<const uint8_t*>(p);
+    uint32_t cp = 0;
+    int k = DecodeUtf8(b, static_cast<uint32_t>(end - p), cp);
+    if (k <= 0) {
+        cp = 0x110000u + *b;
+        k = 1;
+    } else {
+        cp = UpperCase(cp);
+    }
+    p += k;
+    return cp;
 }
 
-bool SameFolded(const char* a, const char* b, size_t bLen)
+// Names alike but for case: the same characters, each upper-cased. Their
+// bytes may differ in number (i and dotless i fold alike).
+bool SameFolded(const char* entry, const char* comp, size_t len)
 {
-    size_t i = 0;
-    for (; i < bLen; ++i)
-        if (a[i] == 0 || FoldAscii(a[i]) != FoldAscii(b[i]))
+    const char* a = entry;
+    const char* const aEnd = entry + strlen(entry);
+    const char* b = comp;
+    const char* const bEnd = comp + len;
+    while (a < aEnd && b < bEnd)
+        if (NextFolded(a, aEnd) != NextFolded(b, bEnd))
             return false;
-    return a[i] == 0;
+    return a == aEnd && b == bEnd;
 }
 
 bool Exists(const char* path)
@@ -41,19 +62,21 @@ bool FindEntry(char* out, size_t base, size_t outSize, const char* comp, size_t 
     DIR* dir = opendir(dirPath);
     if (dir == nullptr)
         return false;
-    // A match has the component's length, which the caller keeps below 256.
-    char best[256];
+    char best[sizeof(dirent::d_name)];
     bool found = false;
     while (const dirent* e = readdir(dir)) {
-        if (SameFolded(e->d_name, comp, len) && (!found || strcmp(e->d_name, best) < 0)) {
-            memcpy(best, e->d_name, len + 1);
+        const size_t n = strlen(e->d_name);
+        if (n < sizeof best && SameFolded(e->d_name, comp, len) &&
+            (!found || strcmp(e->d_name, best) < 0)) {
+            memcpy(best, e->d_name, n + 1);
             found = true;
         }
     }
     closedir(dir);
-    if (!found || base + len + 1 > outSize)
+    const size_t n = found ? strlen(best) : 0;
+    if (!found || base + n + 1 > outSize)
         return false;
-    memcpy(out + base, best, len + 1);
+    memcpy(out + base, best, n + 1);
     return true;
 }
 
