@@ -41,17 +41,19 @@ Result RunIn(const std::string& dir, const std::vector<std::string>& args, const
     return RunNoTerminal(args, keys, env, dir);
 }
 
-// Fails unless out is what a terminal may safely receive: in UTF-8, valid
-// UTF-8 with no control character but CR, LF, BS and BEL (C1 included);
-// otherwise plain ASCII with the same four controls.
-void ExpectSafeOutput(const std::string& out, bool utf8)
+enum class Charset { Utf8, Latin1, Ascii };
+
+// Fails unless out is what a terminal may safely receive in that charset: no
+// control character but CR, LF, BS and BEL (C1 included), and in UTF-8
+// valid UTF-8.
+void ExpectSafeOutput(const std::string& out, Charset set)
 {
     for (size_t i = 0; i < out.size();) {
         const auto b = static_cast<unsigned char>(out[i]);
         uint32_t cp = b;
         size_t len = 1;
-        if (b >= 0x80) {
-            ASSERT_TRUE(utf8) << "non-ASCII byte at " << i;
+        if (b >= 0x80 && set != Charset::Latin1) {
+            ASSERT_EQ(set, Charset::Utf8) << "non-ASCII byte at " << i;
             len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
             ASSERT_NE(len, 0u) << "bad UTF-8 lead at " << i;
             ASSERT_LE(i + len, out.size());
@@ -272,7 +274,7 @@ struct GlyphCase {
     const char* name;
     std::string argument;  // inside the quotes of the display string
     std::string utf8;      // shown in a UTF-8 locale
-    std::string other;     // shown in another locale
+    std::string other;     // shown in a locale whose charset is unknown here
 };
 
 void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
@@ -301,7 +303,7 @@ TEST_P(Glyphs, ArgumentToScreen)
     const Result utf8 = RunIn("", args, "y", {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(utf8.exitCode, 1);
     EXPECT_EQ(utf8.output, WithoutTerminal(Banner() + c.utf8 + Crlf));
-    const Result other = RunIn("", args, "y", {"LC_ALL=en_US.ISO-8859-1"});
+    const Result other = RunIn("", args, "y", {"LC_ALL=xx_XX.NO-SUCH-SET"});
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_EQ(other.output, WithoutTerminal(Banner() + c.other + Crlf));
 }
@@ -327,11 +329,10 @@ TEST(Locale, OnlyAnotherNamedCharacterSetTurnsUtf8Off)
         {"", "", "POSIX", true},
         {"", "", "en_US.UTF-8", true},
         {"", "", "de_DE.utf8@euro", true},
-        {"", "", "en_US.ISO-8859-1", false},
-        {"", "", "ru_RU.KOI8-R", false},
-        {"C.UTF-8", "", "en_US.ISO-8859-1", true},
-        {"", "en_US.ISO-8859-1", "C.UTF-8", false},
-        {"en_US.ISO-8859-1", "C.UTF-8", "C.UTF-8", false},
+        {"", "", "en_US.NO-SUCH-SET", false},
+        {"C.UTF-8", "", "en_US.NO-SUCH-SET", true},
+        {"", "en_US.NO-SUCH-SET", "C.UTF-8", false},
+        {"en_US.NO-SUCH-SET", "C.UTF-8", "C.UTF-8", false},
     };
     for (const Row& row : rows) {
         const Result r = RunIn("", {"\"╔\"", "yn"}, "y",
@@ -341,8 +342,9 @@ TEST(Locale, OnlyAnotherNamedCharacterSetTurnsUtf8Off)
     }
 }
 
-// en_US names no character set, but where it is installed it is ISO-8859-1,
-// where UTF-8 would reach the terminal as C1 control codes.
+// en_US names no character set, but where it is installed it is ISO-8859-1:
+// words and output in that charset, where UTF-8 would reach the terminal as
+// C1 control codes.
 TEST(Locale, InstalledLocaleWithoutCharsetInItsName)
 {
     TempDir dir;
@@ -353,7 +355,8 @@ TEST(Locale, InstalledLocaleWithoutCharsetInItsName)
     std::vector<std::string> latin1 = env, unknown = env;
     latin1.push_back("LANG=en_US");
     unknown.push_back("LANG=xx_XX");
-    EXPECT_EQ(RunIn("", {"\"╔\"", "yn"}, "y", latin1).output, WithoutTerminal(Banner() + "?" + Crlf));
+    EXPECT_EQ(RunIn("", {"\"Caf\xE9\"", "yn"}, "y", latin1).output,
+              WithoutTerminal(Banner() + "Caf\xE9" + Crlf));
     EXPECT_EQ(RunIn("", {"\"╔\"", "yn"}, "y", unknown).output, WithoutTerminal(Banner() + "╔" + Crlf));
 }
 
@@ -370,12 +373,14 @@ TEST(FileBytes, NoneReachesTheTerminalAsAControl)
             text += "\r\n";
     }
     dir.Write("bytes.bin", text);
-    for (const bool utf8 : {true, false}) {
-        const Result r = RunIn(dir.Path(), {"bytes.bin", "y"}, "y",
-                               {utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=en_US.ISO-8859-1"});
+    const std::pair<const char*, Charset> locales[] = {{"C.UTF-8", Charset::Utf8},
+                                                       {"en_US.ISO-8859-1", Charset::Latin1},
+                                                       {"en_US.NO-SUCH-SET", Charset::Ascii}};
+    for (const auto& [locale, set] : locales) {
+        const Result r = RunIn(dir.Path(), {"bytes.bin", "y"}, "y", {std::string("LC_ALL=") + locale});
         EXPECT_EQ(r.exitCode, 1);
-        ExpectSafeOutput(r.output, utf8);
-        if (utf8) {
+        ExpectSafeOutput(r.output, set);
+        if (set == Charset::Utf8) {
             for (const char* glyph : {"☺", "○", "←", "⌂", "╔", "\xc2\xa0"})  // 1, 9, 27, 127, 201, 255
                 EXPECT_NE(r.output.find(glyph), std::string::npos) << glyph;
             EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
@@ -463,7 +468,7 @@ TEST(BadInput, RandomCommandLines)
         const Result r = RunIn(dir.Path(), args, keys, {"LC_ALL=C.UTF-8"});
         EXPECT_TRUE((r.exitCode >= 1 && r.exitCode <= 80) || r.exitCode == 99)
             << "run " << run << " exit " << r.exitCode;
-        ExpectSafeOutput(r.output, true);
+        ExpectSafeOutput(r.output, Charset::Utf8);
     }
 }
 

@@ -24,24 +24,24 @@ constexpr int32_t WaitForKey = -1;
 // wait for a key runs out. Bytes that make no key (a mouse report, a focus
 // report) are passed over within the same wait. inSequence carries the
 // decoder's state from one key to the next; false at the start and after a
-// flush. in, the place the bytes come from, has:
+// flush. highCodes as DecodeKey takes it. in, the place the bytes come from, has:
 //   const uint8_t* Held(); uint32_t HeldCount();  the bytes not yet used
 //   bool Wait(int32_t ms);  reads more, waiting at most ms (WaitForKey: see
 //                           above); false when none came
 //   void Use(uint32_t n);   the decoder has taken the first n held bytes
 template <class Input>
-DecodedKey NextByteKey(Input& in, bool& inSequence)
+DecodedKey NextByteKey(Input& in, bool& inSequence, const uint8_t* highCodes = nullptr)
 {
     for (;;) {
         if (in.HeldCount() == 0 && !in.Wait(WaitForKey))
             return DecodedKey{0, KeyTimeoutKey(), 0, inSequence};
         const uint32_t held = in.HeldCount();
         const uint32_t n = held < KeyWindow ? held : KeyWindow;
-        DecodedKey d = DecodeKey(in.Held(), n, n == KeyWindow, inSequence);
+        DecodedKey d = DecodeKey(in.Held(), n, n == KeyWindow, inSequence, highCodes);
         if (d.Consumed == 0) {
             if (in.Wait(EscapeWaitMs))
                 continue;
-            d = DecodeKey(in.Held(), in.HeldCount(), true, inSequence);
+            d = DecodeKey(in.Held(), in.HeldCount(), true, inSequence, highCodes);
         }
         inSequence = d.InSequence;
         in.Use(d.Consumed);

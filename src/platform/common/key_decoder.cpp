@@ -366,7 +366,8 @@ DecodedKey DecodeSequenceRest(const uint8_t* p, uint32_t n, bool final)
 
 } // namespace
 
-DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence)
+DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence,
+                     const uint8_t* highCodes)
 {
     // A byte that cannot belong to the sequence ends it and starts anew.
     if (inSequence && (IsCsiParameter(p[0]) || IsCsiFinal(p[0])))
@@ -374,6 +375,8 @@ DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence)
     const uint8_t b = p[0];
     if (b == Esc)
         return DecodeEscape(p, n, final);
+    if (b >= 0x80 && highCodes != nullptr)
+        return highCodes[b - 0x80] != 0 ? Key(1, highCodes[b - 0x80]) : Discard(1);
     if (b >= 0x80)
         return DecodeUtf8Key(p, n, final);
     return ByteKey(1, b);

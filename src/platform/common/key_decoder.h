@@ -16,7 +16,10 @@ struct DecodedKey {
 // Decodes the first key of p[0..n), n > 0. With final set (the wait for the
 // rest of a sequence is over, or no more bytes can come) it always consumes.
 // inSequence: the InSequence of the previous result; false after a flush.
-DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence = false);
+// highCodes: for a terminal in an 8-bit charset, the code of each byte
+// 0x80..0xFF (0: no key); nullptr for UTF-8.
+DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence = false,
+                     const uint8_t* highCodes = nullptr);
 
 // Longest sequence the decoder waits for; anything longer is discarded.
 constexpr uint32_t MaxKeySequence = 32;

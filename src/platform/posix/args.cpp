@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/charsets.h"
 #include "platform/common/command_words.h"
 #include "platform/platform.h"
 #include "platform/common/cp437.h"
@@ -16,6 +17,21 @@ namespace {
 
 TailWords Words;
 Text80 ProgramPath;
+
+// Text in the terminal's charset to code page 437: UTF-8 as everywhere, or
+// byte by byte from an 8-bit charset ('?' for a character without a code).
+uint32_t ToCp437(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+    const Charset* set = LocaleCharset().Set;
+    if (set == nullptr)
+        return Utf8ToCp437(in, n, out);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t cp = CharsetChar(*set, in[i]);
+        const int code = cp == 0 ? -1 : Cp437CodeOf(cp);
+        out[i] = code < 0 ? '?' : static_cast<uint8_t>(code);
+    }
+    return n;
+}
 
 void* Allocate(size_t n)
 {
@@ -76,7 +92,7 @@ void FindProgramPath(const char* argv0)
         n = ProgramPathFromArgv0(argv0, path) ? static_cast<ssize_t>(strlen(path)) : 0;
     uint8_t converted[PATH_MAX + 1];
     const uint32_t len =
-        Utf8ToCp437(reinterpret_cast<const uint8_t*>(path), static_cast<uint32_t>(n), converted);
+        ToCp437(reinterpret_cast<const uint8_t*>(path), static_cast<uint32_t>(n), converted);
     StoreText(ProgramPath, converted, len);
 }
 
@@ -125,8 +141,7 @@ void StartArgs(int argc, char** argv)
         if (i > 1)
             tail[n++] = ' ';
         const size_t len = strlen(argv[i]);
-        n += Utf8ToCp437(reinterpret_cast<const uint8_t*>(argv[i]), static_cast<uint32_t>(len),
-                         tail + n);
+        n += ToCp437(reinterpret_cast<const uint8_t*>(argv[i]), static_cast<uint32_t>(len), tail + n);
     }
     // At most one word for every two bytes of tail.
     Words.Start = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));

@@ -125,7 +125,7 @@ void EndStartedRow()
 
 void StartConsole()
 {
-    Console.Utf8 = LocaleIsUtf8();
+    Console.Utf8 = LocaleCharset().Utf8;
     StartSignals();
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty >= 0) {

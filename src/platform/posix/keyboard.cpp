@@ -456,7 +456,7 @@ uint8_t ReadKey()
     const int32_t timeoutMs = KeyTimeoutMs();
     KeyDeadline = timeoutMs < 0 ? Never : NowMs() + timeoutMs;
     KeyInput in;
-    const DecodedKey d = NextByteKey(in, InSequence);
+    const DecodedKey d = NextByteKey(in, InSequence, CharsetKeyCodes());
     return Held.Pass(static_cast<uint8_t>(d.Code), d.Scan);
 }
 

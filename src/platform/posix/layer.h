@@ -157,15 +157,27 @@ bool MatchPathCase(const char* name, char* out, size_t outSize);
 // can start a control or escape sequence.
 
 
-// Whether the locale's character set is UTF-8; one that names another gets
-// plain ASCII.
-bool LocaleIsUtf8();
+struct Charset;
+
+// The terminal's charset, as the locale says: UTF-8, an 8-bit Set, or (an
+// unknown name) plain ASCII with Set null. Found once; the first call also
+// makes what RenderCp437 and CharsetKeyCodes use.
+struct TerminalCharset {
+    bool Utf8;
+    const Charset* Set;
+};
+const TerminalCharset& LocaleCharset();
+
+// With an 8-bit charset, the code page 437 code of each byte 0x80..0xFF
+// (0 for none) for the key decoder; otherwise nullptr.
+const uint8_t* CharsetKeyCodes();
 
 // Most bytes one code can take in the output (every glyph is below U+10000).
 constexpr uint32_t MaxRenderedBytes = 3;
 
 // Renders n codes into out (room for n * MaxRenderedBytes); returns the
-// length. utf8: each glyph as UTF-8; otherwise plain ASCII, '?' for the rest.
+// length. utf8: each glyph as UTF-8; otherwise its byte in the locale's
+// 8-bit charset, '?' where that lacks it (all but ASCII in plain ASCII).
 // Text known to be printable ASCII needs none of it (CopyLanesIfPrintable).
 uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out);
 

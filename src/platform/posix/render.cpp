@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+#include "platform/common/charsets.h"
 #include "platform/common/cp437.h"
 #include "platform/common/line_scan.h"
 
@@ -30,6 +31,23 @@ inline bool PassesAsIs(uint8_t c)
     return (c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7;
 }
 
+// What each code becomes outside UTF-8: its glyph's byte in the locale's
+// 8-bit charset, '?' where that lacks it (all '?' in plain ASCII).
+struct ByteTable {
+    uint8_t Of[256];
+};
+constexpr ByteTable AllUnknown()
+{
+    ByteTable t{};
+    for (uint8_t& b : t.Of)
+        b = '?';
+    return t;
+}
+ByteTable EightBitByte = AllUnknown();
+
+// The charset's keys: the code page 437 code of byte 0x80 + i, 0 for none.
+uint8_t KeyCodes[128];
+
 } // namespace
 
 // Code by code, but runs of 16 plain codes are copied whole.
@@ -46,33 +64,51 @@ uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
         else if (utf8)
             o += EncodeUtf8(Cp437Glyph(c), out + o);
         else
-            out[o++] = '?';
+            out[o++] = EightBitByte.Of[c];
     }
     return o;
 }
 
 namespace {
 
+// The charset a locale name's charset part (name[0..len)) means: UTF-8, one
+// of the 8-bit ones, or plain ASCII for one unknown here.
+TerminalCharset CharsetNamed(const char* name, size_t len)
+{
+    char folded[16];
+    size_t n = 0;
+    for (size_t i = 0; i < len && n + 1 < sizeof folded; ++i)
+        if (name[i] != '-' && name[i] != '_')
+            folded[n++] = static_cast<char>(name[i] | 0x20);
+    folded[n] = 0;
+    if (strcmp(folded, "utf8") == 0)
+        return {true, nullptr};
+    return {false, FindCharset(name, len)};
+}
+
 // A locale name without a character set (en_US) still has one where the
 // locale is installed; C, POSIX and names unknown here count as UTF-8.
-bool NamelessCharsetIsUtf8(const char* name)
+TerminalCharset NamelessCharset(const char* name)
 {
     const locale_t loc = newlocale(LC_CTYPE_MASK, name, locale_t{});
     if (loc == locale_t{})
-        return true;
+        return {true, nullptr};
     // Not nl_langinfo_l: a statically linked glibc answers it for the
     // global locale, whatever loc is.
     const locale_t before = uselocale(loc);
     const char* set = nl_langinfo(CODESET);
-    const bool utf8 = strcmp(set, "UTF-8") == 0 || strcmp(set, "ANSI_X3.4-1968") == 0;
+    const TerminalCharset found =
+        strcmp(set, "ANSI_X3.4-1968") == 0 ? TerminalCharset{true, nullptr} : CharsetNamed(set, strlen(set));
     uselocale(before);
     freelocale(loc);
-    return utf8;
+    return found;
 }
 
 } // namespace
 
-bool LocaleIsUtf8()
+namespace {
+
+TerminalCharset FindTerminalCharset()
 {
     const char* name = nullptr;
     for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -83,15 +119,43 @@ bool LocaleIsUtf8()
         }
     }
     if (name == nullptr)
-        return true;
+        return {true, nullptr};
     const char* dot = strchr(name, '.');
     if (dot == nullptr)
-        return NamelessCharsetIsUtf8(name);
-    char set[16];
-    size_t n = 0;
-    for (const char* c = dot + 1; *c != 0 && *c != '@' && n + 1 < sizeof set; ++c)
-        if (*c != '-' && *c != '_')
-            set[n++] = static_cast<char>(*c | 0x20);
-    set[n] = 0;
-    return strcmp(set, "utf8") == 0;
+        return NamelessCharset(name);
+    const char* set = dot + 1;
+    return CharsetNamed(set, strcspn(set, "@"));
+}
+
+void FillTables(const Charset* set)
+{
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t cp = Cp437Glyph(static_cast<uint8_t>(c));
+        // A byte the terminal would take for a control is never written.
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        const int b = set == nullptr || control ? -1 : CharsetByte(*set, cp);
+        EightBitByte.Of[c] = b < 0 ? '?' : static_cast<uint8_t>(b);
+    }
+    for (uint32_t i = 0; i < 128; ++i) {
+        const uint32_t cp = set == nullptr ? 0 : set->High[i];
+        const int code = cp == 0 ? -1 : Cp437CodeOf(cp);
+        KeyCodes[i] = code > 32 ? static_cast<uint8_t>(code) : 0;
+    }
+}
+
+} // namespace
+
+const TerminalCharset& LocaleCharset()
+{
+    static const TerminalCharset found = [] {
+        const TerminalCharset t = FindTerminalCharset();
+        FillTables(t.Set);
+        return t;
+    }();
+    return found;
+}
+
+const uint8_t* CharsetKeyCodes()
+{
+    return LocaleCharset().Set != nullptr ? KeyCodes : nullptr;
 }
