@@ -1,0 +1,90 @@
+// A terminal in an 8-bit charset, as the locale names it: the words, the
+// text and the keys are all in that charset; UTF-8 and names unknown here
+// keep their own rules.
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+#include "temp_dir.h"
+
+using namespace plyn_test;
+
+namespace {
+
+const std::string Crlf = "\r\n";
+
+struct CharsetCase {
+    const char* name;
+    std::string locale;                // LC_ALL
+    std::string file;                  // when not empty, the text shown, from a file
+    std::string prompt;                // otherwise the display string's bytes
+    std::string keyList;               // as given on the command line
+    std::string shown;                 // the screen after the banner, as bytes
+    std::vector<std::string> refused;  // keys typed first, none of them taken
+    std::string key;                   // then this one
+    std::string echo;                  // what /D shows of it
+    int exitCode;
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
+
+const CharsetCase CharsetCases[] = {
+    // é is E9 in each direction; é as UTF-8 is two other letters here (Ã©).
+    {"Latin1Letter", "xx_XX.ISO-8859-1", "", "Caf\xE9?", "x\xE9", "\x43\x61\x66\xE9\x3F",
+     {"\xC3\xA9"}, "\xE9", "\xE9", 2},
+    {"Latin1Umlaut", "de_DE.ISO-8859-1", "", "\xE4?", "\xE4", "\xE4?", {"a"}, "\xE4", "\xE4", 1},
+    // The name as glibc folds it, with a modifier after it.
+    {"FoldedNameWithModifier", "de_DE.iso88591@euro", "", "Caf\xE9?", "\xE9", "Caf\xE9?", {}, "\xE9",
+     "\xE9", 1},
+    {"AliasName", "xx_XX.latin1", "", "Caf\xE9?", "\xE9", "Caf\xE9?", {}, "\xE9", "\xE9", 1},
+    // ☺ (code 1) and ⌂ (127) are not in Latin-1; the C1 bytes never go out.
+    {"Latin1GlyphsOfControlCodes", "xx_XX.ISO-8859-1", "\x01|\x7F|\xC3\xA4", "", "y", "\r\n?|?|\xE4",
+     {}, "y", "Y", 1},
+    // д (C4 in KOI8-R) has no code page 437 code: '?' on screen, and no key.
+    {"Koi8rLetterNotInCodePage437", "ru_RU.KOI8-R", "", "\xC4\xC1?", "\xC4y", "???", {"\xC4"}, "y", "Y",
+     2},
+    // ─ and ■ are in both.
+    {"Koi8rBoxAndSquare", "ru_RU.KOI8-R", "", "\x80\x94", "\x94", "\x80\x94", {"\x80"}, "\x94", "\x94",
+     1},
+    {"Cp1251LetterNotInCodePage437", "ru_RU.CP1251", "", "\xE4\xE0?", "\xE4y", "???", {"\xE4"}, "y", "Y",
+     2},
+    {"Cp1251SignsInCommon", "ru_RU.CP1251", "", "\xAB\xB0\xBB", "\xB0", "\xAB\xB0\xBB", {"\xC0"}, "\xB0",
+     "\xB0", 1},
+    // Box drawing sits at the same bytes in CP866 as in code page 437.
+    {"Cp866Box", "ru_RU.CP866", "", "\xC9\xCD\xBB", "\xCD", "\xC9\xCD\xBB", {"\xA4"}, "\xCD", "\xCD", 1},
+    // UTF-8 as before: a lone Latin-1 byte is no key there.
+    {"Utf8Unchanged", "C.UTF-8", "", "Caf\xC3\xA9?", "\xC3\xA9", "Caf\xC3\xA9?", {"\xE9"}, "\xC3\xA9",
+     "\xC3\xA9", 1},
+    {"CLocaleIsUtf8", "C", "", "Caf\xC3\xA9?", "\xC3\xA9", "Caf\xC3\xA9?", {"\xE9"}, "\xC3\xA9",
+     "\xC3\xA9", 1},
+    // A charset unknown here: plain ASCII out, words and keys as UTF-8.
+    {"UnknownCharsetIsAscii", "xx_XX.NO-SUCH-SET", "", "Caf\xC3\xA9?", "\xC3\xA9", "Caf??", {"\xE9"},
+     "\xC3\xA9", "?", 1},
+};
+
+class Charsets : public testing::TestWithParam<CharsetCase> {};
+
+TEST_P(Charsets, WordsTextAndKeys)
+{
+    const CharsetCase& c = GetParam();
+    TempDir dir;
+    RunOptions o;
+    o.env = {"LC_ALL=" + c.locale};
+    o.workDir = dir.Path();
+    std::vector<std::string> args = {"\"" + c.prompt + "\"", c.keyList, "/D"};
+    if (!c.file.empty()) {
+        dir.Write("text.txt", c.file);
+        args[0] = "text.txt";
+    }
+    Session s(args, o);
+    ASSERT_TRUE(s.WaitFor(Banner() + c.shown)) << testing::PrintToString(s.Output());
+    for (const std::string& key : c.refused)
+        ASSERT_TRUE(s.TypeAndWaitTaken(key)) << testing::PrintToString(key);
+    s.Type(c.key);
+    EXPECT_EQ(s.Wait(), c.exitCode);
+    EXPECT_EQ(s.Output(), Banner() + c.shown + c.echo + Crlf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Charsets, testing::ValuesIn(CharsetCases),
+                         [](const testing::TestParamInfo<CharsetCase>& p) { return p.param.name; });
+
+} // namespace
