@@ -51,6 +51,9 @@ const CharsetCase CharsetCases[] = {
      "\xB0", 1},
     // Box drawing sits at the same bytes in CP866 as in code page 437.
     {"Cp866Box", "ru_RU.CP866", "", "\xC9\xCD\xBB", "\xCD", "\xC9\xCD\xBB", {"\xA4"}, "\xCD", "\xCD", 1},
+    // A combining mark after its letter joins it, as in UTF-8 words.
+    {"Cp1258MarkJoinsItsLetter", "vi_VN.CP1258", "", "Cafe\xEC?", "\xE9", "Caf\xE9?", {}, "\xE9", "\xE9",
+     1},
     // UTF-8 as before: a lone Latin-1 byte is no key there.
     {"Utf8Unchanged", "C.UTF-8", "", "Caf\xC3\xA9?", "\xC3\xA9", "Caf\xC3\xA9?", {"\xE9"}, "\xC3\xA9",
      "\xC3\xA9", 1},

@@ -19,18 +19,22 @@ TailWords Words;
 Text80 ProgramPath;
 
 // Text in the terminal's charset to code page 437: UTF-8 as everywhere, or
-// byte by byte from an 8-bit charset ('?' for a character without a code).
+// byte by byte from an 8-bit charset, as AddCp437 adds them ('?' for a
+// byte the charset leaves undefined).
 uint32_t ToCp437(const uint8_t* in, uint32_t n, uint8_t* out)
 {
     const Charset* set = LocaleCharset().Set;
     if (set == nullptr)
         return Utf8ToCp437(in, n, out);
+    uint32_t o = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t cp = CharsetChar(*set, in[i]);
-        const int code = cp == 0 ? -1 : Cp437CodeOf(cp);
-        out[i] = code < 0 ? '?' : static_cast<uint8_t>(code);
+        if (cp == 0)
+            out[o++] = '?';
+        else
+            o = AddCp437(cp, out, o);
     }
-    return n;
+    return o;
 }
 
 void* Allocate(size_t n)
