@@ -163,7 +163,14 @@ def generate(charmaps):
            "const Charset Charsets[] = {"]
     for cs, folded, high in sets:
         out.append("    // %s" % cs)
-        out.append("    {%s," % " ".join('"%s\\0"' % n for n in folded))
+        line = "    {"
+        for n in folded:
+            literal = '"%s\\0"' % n
+            if len(line) + len(literal) + 2 > 100:
+                out.append(line.rstrip())
+                line = "     "
+            line += literal + " "
+        out.append(line.rstrip() + ",")
         rows = []
         for i in range(0, 128, 8):
             rows.append("      " + " ".join("0x%04X," % cp for cp in high[i:i + 8]))

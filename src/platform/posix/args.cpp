@@ -145,7 +145,8 @@ void StartArgs(int argc, char** argv)
         if (i > 1)
             tail[n++] = ' ';
         const size_t len = strlen(argv[i]);
-        n += ToCp437(reinterpret_cast<const uint8_t*>(argv[i]), static_cast<uint32_t>(len), tail + n);
+        n += ToCp437(reinterpret_cast<const uint8_t*>(argv[i]), static_cast<uint32_t>(len),
+                     tail + n);
     }
     // At most one word for every two bytes of tail.
     Words.Start = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));

@@ -97,16 +97,13 @@ TerminalCharset NamelessCharset(const char* name)
     // global locale, whatever loc is.
     const locale_t before = uselocale(loc);
     const char* set = nl_langinfo(CODESET);
+    const bool ascii = strcmp(set, "ANSI_X3.4-1968") == 0;
     const TerminalCharset found =
-        strcmp(set, "ANSI_X3.4-1968") == 0 ? TerminalCharset{true, nullptr} : CharsetNamed(set, strlen(set));
+        ascii ? TerminalCharset{true, nullptr} : CharsetNamed(set, strlen(set));
     uselocale(before);
     freelocale(loc);
     return found;
 }
-
-} // namespace
-
-namespace {
 
 TerminalCharset FindTerminalCharset()
 {
