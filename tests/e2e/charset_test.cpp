@@ -90,4 +90,29 @@ TEST_P(Charsets, WordsTextAndKeys)
 INSTANTIATE_TEST_SUITE_P(Cases, Charsets, testing::ValuesIn(CharsetCases),
                          [](const testing::TestParamInfo<CharsetCase>& p) { return p.param.name; });
 
+// PLYN_TIMEOUT's key is in the locale's charset too.
+TEST(Charsets, TimeoutKey)
+{
+    struct Row {
+        const char* locale;
+        std::string value;
+        int exitCode;  // 2: the key é was typed; 99: the value was refused
+    };
+    const Row rows[] = {
+        {"xx_XX.ISO-8859-1", "1,\xE9", 2},
+        {"xx_XX.ISO-8859-1", "1,\xC3\xA9", 99},  // two letters here
+        {"ru_RU.KOI8-R", "1,\xC4", 99},          // no code page 437 code
+        {"C.UTF-8", "1,\xC3\xA9", 2},
+        {"C.UTF-8", "1,\xE9", 99},
+    };
+    for (const Row& row : rows) {
+        RunOptions o;
+        o.env = {"LC_ALL=" + std::string(row.locale), "PLYN_TIMEOUT=" + row.value};
+        Session s({"\"Go?\"", row.locale[0] == 'C' ? "n\xC3\xA9" : "n\xE9"}, o);
+        EXPECT_EQ(s.Wait(), row.exitCode) << row.locale << " " << testing::PrintToString(row.value);
+        // Refused before anything else is shown.
+        EXPECT_EQ(s.Output().find("Go?") == std::string::npos, row.exitCode == 99) << row.locale;
+    }
+}
+
 } // namespace

@@ -510,13 +510,36 @@ void KeyboardLeaveUnused()
 
 // ---- The unattended timeout ------------------------------------------------
 
+namespace {
+
+// The value in an 8-bit charset, a byte a key: -1 when one has no code.
+int32_t KeyTimeoutCodesOfCharset(const uint8_t* p, uint32_t n, const uint8_t* highCodes,
+                                 uint8_t* codes)
+{
+    if (n > KeyTimeoutMaxLength)
+        return -1;
+    for (uint32_t i = 0; i < n; ++i) {
+        codes[i] = p[i] < 0x80 ? p[i] : highCodes[p[i] - 0x80];
+        if (codes[i] == 0)
+            return -1;
+    }
+    return static_cast<int32_t>(n);
+}
+
+} // namespace
+
 void StartTimeout()
 {
-    // The value's UTF-8 taken as keys are: each character its PC code.
+    // The value taken as keys are: each character its PC code.
     const char* v = getenv(KeyTimeoutName);
     uint8_t codes[KeyTimeoutMaxLength];
-    const int32_t n = v == nullptr ? 0
-                                   : KeyTimeoutCodesOfUtf8(reinterpret_cast<const uint8_t*>(v),
-                                                           static_cast<uint32_t>(strlen(v)), codes);
+    int32_t n = 0;
+    if (v != nullptr) {
+        const auto* p = reinterpret_cast<const uint8_t*>(v);
+        const auto len = static_cast<uint32_t>(strlen(v));
+        const uint8_t* high = CharsetKeyCodes();
+        n = high != nullptr ? KeyTimeoutCodesOfCharset(p, len, high, codes)
+                            : KeyTimeoutCodesOfUtf8(p, len, codes);
+    }
     StartKeyTimeout(codes, n);
 }
