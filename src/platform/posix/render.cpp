@@ -140,16 +140,19 @@ void FillTables(const Charset* set)
     }
 }
 
+TerminalCharset Found;
+bool Known;
+
 } // namespace
 
 const TerminalCharset& LocaleCharset()
 {
-    static const TerminalCharset found = [] {
-        const TerminalCharset t = FindTerminalCharset();
-        FillTables(t.Set);
-        return t;
-    }();
-    return found;
+    if (!Known) {
+        Found = FindTerminalCharset();
+        FillTables(Found.Set);
+        Known = true;
+    }
+    return Found;
 }
 
 const uint8_t* CharsetKeyCodes()
