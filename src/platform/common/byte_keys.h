@@ -35,6 +35,13 @@ DecodedKey NextByteKey(Input& in, bool& inSequence, const uint8_t* highCodes = n
     for (;;) {
         if (in.HeldCount() == 0 && !in.Wait(WaitForKey))
             return DecodedKey{0, KeyTimeoutKey(), 0, inSequence};
+        // The usual key, one printable ASCII byte outside a sequence, is
+        // itself: no decoding, no wait for more.
+        const uint8_t first = in.Held()[0];
+        if (!inSequence && first >= 0x20 && first < 0x7F) {
+            in.Use(1);
+            return DecodedKey{1, first, 0, false};
+        }
         const uint32_t held = in.HeldCount();
         const uint32_t n = held < KeyWindow ? held : KeyWindow;
         DecodedKey d = DecodeKey(in.Held(), n, n == KeyWindow, inSequence, highCodes);
