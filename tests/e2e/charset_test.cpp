@@ -90,6 +90,19 @@ TEST_P(Charsets, WordsTextAndKeys)
 INSTANTIATE_TEST_SUITE_P(Cases, Charsets, testing::ValuesIn(CharsetCases),
                          [](const testing::TestParamInfo<CharsetCase>& p) { return p.param.name; });
 
+// A row of bytes that UTF-8 would take for the rest of a character (° is
+// B0 in Latin-1) is still a row begun: the way out ends it.
+TEST(Charsets, RowOfHighBytesEndedAtExit)
+{
+    RunOptions o;
+    o.env = {"LC_ALL=xx_XX.ISO-8859-1"};
+    Session s({"\"\xB0\xB0\"", "y"}, o);
+    ASSERT_TRUE(s.WaitFor(Banner() + "\xB0\xB0")) << testing::PrintToString(s.Output());
+    s.Type("\x03");
+    EXPECT_EQ(s.Wait(), 99);
+    EXPECT_EQ(s.Output(), Banner() + "\xB0\xB0" + Crlf);
+}
+
 // PLYN_TIMEOUT's key is in the locale's charset too.
 TEST(Charsets, TimeoutKey)
 {

@@ -86,14 +86,15 @@ void WriteAll(const uint8_t* p, size_t n)
 }
 
 // p[0..n), rendered, is about to go out: the row and, on a terminal, where
-// the cursor will stand in it. Each glyph moves it on (its first byte: the
-// rest of its UTF-8 starts with the bits 10), CR takes it home, BS back one,
-// LF and BEL leave it.
+// the cursor will stand in it. Each glyph moves it on (in UTF-8 its first
+// byte, as the rest start with the bits 10; in an 8-bit charset every byte),
+// CR takes it home, BS back one, LF and BEL leave it.
 void NoteOutput(const uint8_t* p, uint32_t n)
 {
     NoteRow(p, n);
     if (!Console.TextIsTty)
         return;
+    const bool utf8 = Console.Utf8;
     sig_atomic_t col = Column;
     for (uint32_t i = 0; i < n; ++i) {
         switch (p[i]) {
@@ -101,7 +102,7 @@ void NoteOutput(const uint8_t* p, uint32_t n)
         case 8: col = col > 0 ? col - 1 : 0; break;
         case 10: case 7: break;
         default:
-            if ((p[i] & 0xC0) != 0x80 && col < (1 << 20))
+            if ((!utf8 || (p[i] & 0xC0) != 0x80) && col < (1 << 20))
                 ++col;
         }
     }
