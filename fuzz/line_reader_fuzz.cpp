@@ -237,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             ReaderStart(r, Fill, &src, buf.get(), s.Cap);
         Drive(
-            s, [&](bool& end) { return ReaderAtEnd(r, end); },
+            s, [&](bool& end) { return ReaderAtEndFast(r, end); },
             [&](Text80& line) { return s.Native ? ReadNativeLine(r, line) : ReadDosLine(r, line); },
             [&] { return src.Reads; });
     }

@@ -27,7 +27,7 @@ int ReaderFill(LineReader& r)
     return 0;
 }
 
-int ReaderAtEndAfterFill(LineReader& r, bool& atEnd)
+int ReaderAtEnd(LineReader& r, bool& atEnd)
 {
     if (const int err = ReaderRefill(r))
         return err;

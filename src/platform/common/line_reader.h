@@ -50,16 +50,17 @@ inline int ReaderRefill(LineReader& r)
     return r.Pos < r.End || r.Eof ? 0 : ReaderFill(r);
 }
 
-// The same after the buffer is used up: refills it first.
-int ReaderAtEndAfterFill(LineReader& r, bool& atEnd);
-
 // True at the physical end and when the next character is SUB. Returns 0 or
-// the error number of a failed read. The usual case, a byte in the buffer,
-// answers at once; only a used-up buffer goes on to the refill.
-inline int ReaderAtEnd(LineReader& r, bool& atEnd)
+// the error number of a failed read.
+int ReaderAtEnd(LineReader& r, bool& atEnd);
+
+// The same for a paging loop that tests every line: a byte in the buffer
+// answers at once, with nothing to save for a call; only a used-up buffer
+// goes on to ReaderAtEnd. (DOS, where size comes first, calls that alone.)
+inline int ReaderAtEndFast(LineReader& r, bool& atEnd)
 {
     if (r.Pos == r.End)
-        return ReaderAtEndAfterFill(r, atEnd);
+        return ReaderAtEnd(r, atEnd);
     atEnd = r.Buf[r.Pos] == CodeSub;
     return 0;
 }

@@ -139,7 +139,7 @@ int AtEnd(bool& atEnd)
 {
     if (Fd < 0)
         return IoNotOpen;
-    return ReaderAtEnd(Reader, atEnd);
+    return ReaderAtEndFast(Reader, atEnd);
 }
 
 int CloseText()

@@ -91,7 +91,7 @@ int AtEnd(bool& atEnd)
 {
     if (File == INVALID_HANDLE_VALUE)
         return IoNotOpen;
-    return ReaderAtEnd(Reader, atEnd);
+    return ReaderAtEndFast(Reader, atEnd);
 }
 
 int CloseText()
