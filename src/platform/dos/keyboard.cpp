@@ -48,9 +48,11 @@ bool WaitForKeystroke()
     while (!BreakFlag && !KeyboardPeek(key)) {
         const uint32_t now = PeekLong(BiosData, TickCount);
         uint32_t step = now - last;
-        // A clock set back is time that did not pass.
-        if (now < last && (step += TicksPerDay) >= WrapTicks)
-            step = 0;
+        if (now < last) {
+            step += TicksPerDay;  // across midnight
+            if (step >= WrapTicks)
+                step = 0;  // the clock set back: time that did not pass
+        }
         last = now;
         if (step >= left)
             return false;
