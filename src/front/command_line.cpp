@@ -11,7 +11,7 @@ void JoinDisplayString()
     const uint32_t count = ArgCount();
     for (uint32_t i = 1; i <= count; ++i) {
         // Once the quote is closed, or the text is full, nothing more changes it.
-        if (ds.Last() == '"' || ds.Len == sizeof ds.Ch)
+        if (ds.Last() == '"' || TextFull(ds))
             break;
         Text255 joined;
         joined.Len = 0;
@@ -46,7 +46,8 @@ void ScanSwitches()
     }
 }
 
-void UpCase(Text80& t)
+// FileName's rule on every build: a..z only.
+void UpCaseName(Text80& t)
 {
     for (uint32_t i = 0; i < t.Len; ++i)
         t.Ch[i] = UpCaseAscii(t.Ch[i]);
@@ -62,6 +63,6 @@ void InterpretCommandLine()
     else
         RunState.FileName = first;
     ScanSwitches();
-    UpCase(RunState.KeyList);
-    UpCase(RunState.FileName);
+    UpCaseKeys(RunState.KeyList);
+    UpCaseName(RunState.FileName);
 }

@@ -9,7 +9,7 @@ struct RunStateRecord {
     Text80 FileName;       // file mode: the file to show, upper-cased
     Text80 DisplayString;  // prompt mode: the prompt; file mode: the line buffer
     Text80 KeyList;        // accepted keys, upper-cased; its length is MaxKeys
-    uint8_t Key;           // the last key read
+    Char Key;              // the last key read
     bool ShowKey;          // /D: echo the accepted key
     bool FlushKeys;        // cleared by /K: discard type-ahead before each read
     bool BeepOnBadKey;     // /B: beep after a key that is not accepted

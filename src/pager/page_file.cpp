@@ -54,7 +54,7 @@ void PageFile()
         if (FileEnded()) {
             if (const int err = CloseText())
                 SetPendingIoError(err, "CloseText");
-            AskKey(Text80{0, {}});
+            AskKey(Text80{});
             ExitWith(static_cast<uint8_t>(KeyPos(RunState.Key, RunState.KeyList)));
         }
         ConWriteLn();

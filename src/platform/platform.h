@@ -8,12 +8,16 @@
 #include "base/text80.h"
 
 // ---- Console -------------------------------------------------------------
-// Shows n PC character codes at the cursor. CR, LF, BS and BEL act; every
-// other code shows as its glyph. Output is visible before any wait for a
-// key, delay, tone or exit.
+// Shows the n bytes of text at the cursor: PC codes on DOS, UTF-8 on the
+// native builds. CR, LF, BS and BEL act; every other code below 32, and
+// DEL, shows as its PC glyph; natively a character that must not reach a
+// terminal shows as '?'. Output is visible before any wait for a key,
+// delay, tone or exit.
 void ConWriteBytes(const uint8_t* p, uint32_t n);
-// The same for a stored text (a line of the file, a prompt).
+// The same for a stored text (a line of the file, a prompt), and for one
+// character.
 void ConWrite(const Text80& t);
+void ConWriteChar(Char ch);
 void ConWrite(const char* zstr);
 void ConWriteLn();
 inline void ConWriteLn(const Text80& t) { ConWrite(t); ConWriteLn(); }
@@ -34,7 +38,7 @@ uint32_t PageLength();
 // ---- Keyboard ------------------------------------------------------------
 // Waits for one keystroke. A key without a character code returns 0 and the
 // next call returns its scan code at once.
-uint8_t ReadKey();
+Char ReadKey();
 // Discards type-ahead; keeps a scan code that ReadKey holds.
 void FlushKeyboard();
 

@@ -28,14 +28,14 @@ void AskKey(Text80 prompt)
         // keys typed during the tone stay for the next read.
         if (RunState.BeepOnBadKey && RunState.Key != 0)
             BadKeyBeep();
-        RunState.Key = UpCaseAscii(ReadKey());
+        RunState.Key = UpCaseKey(ReadKey());
         if (RunState.Key == 0)
             FlushKeyboard();  // the held scan code survives and is read next
         if (RunState.Key == CtrlC)
             ExitWith(ExitError);
     }
     if (RunState.ShowKey)
-        ConWriteBytes(&RunState.Key, 1);
+        ConWriteChar(RunState.Key);
     ConWriteLn();
 }
 
@@ -44,7 +44,8 @@ void RunPromptMode()
     Text80& ds = RunState.DisplayString;
     // Drop the joining blank, the opening quote and the closing quote,
     // unchecked.
-    ds = ds.Len > 3 ? SubText(ds, 3, ds.Len - 3u) : Text80{0, {}};
+    const uint32_t length = Length(ds);
+    ds = length > 3 ? SubText(ds, 3, length - 3u) : Text80{};
     AskKey(ds);
     ExitWith(static_cast<uint8_t>(KeyPos(RunState.Key, RunState.KeyList)));
 }

@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "base/utf8.h"
 #include "platform/common/command_words.h"
 #include "platform/common/line_reader.h"
 #include "platform/common/text_source.h"
@@ -245,6 +246,12 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
     fake::Record(EventKind::Write, 0, text);
 }
 
+void ConWriteChar(Char ch)
+{
+    uint8_t bytes[4];
+    ConWriteBytes(bytes, EncodeUtf8(ch, bytes));
+}
+
 void ConWrite(const Text80& t)
 {
     ConWriteBytes(t.Ch, t.Len);
@@ -265,9 +272,9 @@ bool PauseBreakEnds()
     return S.PauseBreakEnds;
 }
 
-uint8_t ReadKey()
+Char ReadKey()
 {
-    uint8_t key;
+    Char key;
     if (S.HeldScan >= 0) {
         key = static_cast<uint8_t>(S.HeldScan);
         S.HeldScan = -1;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/common/cp437.h"
-#include "platform/common/unicode.h"
+#include "base/unicode.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "base/utf8.h"
+
 // Unicode code point of the glyph a PC screen shows for code c.
 uint32_t Cp437Glyph(uint8_t c);
 
@@ -32,15 +34,6 @@ inline uint32_t AddCp437(uint32_t cp, uint8_t* out, uint32_t n)
     out[n] = Cp437Code(cp);
     return n + 1;
 }
-
-// Writes the UTF-8 of cp (below 0x110000) into out; returns its length.
-uint32_t EncodeUtf8(uint32_t cp, uint8_t* out);
-
-// Decodes one character from the start of p[0..n). Returns its length (> 0)
-// and sets cp; returns 0 when p holds only the valid start of a longer
-// character; returns -k when the first k bytes are not valid UTF-8 (the
-// maximal invalid part, at least 1).
-int DecodeUtf8(const uint8_t* p, uint32_t n, uint32_t& cp);
 
 // UTF-8 text to code page 437, character by character as AddCp437 adds
 // them; invalid bytes become one '?'. out needs room for n bytes; returns

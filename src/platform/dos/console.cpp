@@ -120,6 +120,11 @@ void ConWrite(const Text80& t)
     ConWriteBytes(t.Ch, t.Len);
 }
 
+void ConWriteChar(Char ch)
+{
+    ConWriteBytes(&ch, 1);
+}
+
 void ConWriteLn()
 {
     Put(13);

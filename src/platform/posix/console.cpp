@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/utf8.h"
 #include "platform/common/line_scan.h"
 #include "platform/platform.h"
 #include "platform/posix/layer.h"
@@ -271,6 +272,12 @@ void ConWrite(const Text80& t)
     else
         OutLen += RenderCp437(t.Ch, n, Console.Utf8, out);
     KeepReserve();
+}
+
+void ConWriteChar(Char ch)
+{
+    uint8_t bytes[4];
+    ConWriteBytes(bytes, EncodeUtf8(ch, bytes));
 }
 
 // A row's end goes into the buffer as it is: CR LF on a terminal, LF alone

@@ -446,9 +446,9 @@ bool InSequence;  // the rest of an over-long sequence is still to drop
 
 } // namespace
 
-uint8_t ReadKey()
+Char ReadKey()
 {
-    uint8_t code = 0;
+    Char code = 0;
     if (Held.Take(code))
         return code;
     if (From == Source::Unknown)
@@ -457,7 +457,7 @@ uint8_t ReadKey()
     KeyDeadline = timeoutMs < 0 ? Never : NowMs() + timeoutMs;
     KeyInput in;
     const DecodedKey d = NextByteKey(in, InSequence, CharsetKeyCodes());
-    return Held.Pass(static_cast<uint8_t>(d.Code), d.Scan);
+    return Held.Pass(static_cast<Char>(d.Code), d.Scan);
 }
 
 // ---- The flushes -----------------------------------------------------------

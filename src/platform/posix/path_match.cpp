@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/common/cp437.h"
-#include "platform/common/unicode.h"
+#include "base/unicode.h"
 
 namespace {
 

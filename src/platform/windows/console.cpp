@@ -264,6 +264,12 @@ void ConWrite(const Text80& t)
     ConWriteBytes(t.Ch, t.Len);
 }
 
+void ConWriteChar(Char ch)
+{
+    uint8_t bytes[4];
+    ConWriteBytes(bytes, EncodeUtf8(ch, bytes));
+}
+
 // A row's end: CR then LF into the buffer, as the pair shows, with no pass
 // over them.
 void ConWriteLn()

@@ -145,15 +145,15 @@ int NextStreamKey(uint8_t& scan)
 
 } // namespace
 
-uint8_t ReadKey()
+Char ReadKey()
 {
-    uint8_t held = 0;
+    Char held = 0;
     if (Held.Take(held))
         return held;
     FlushOutput();
     uint8_t scan = 0;
     const int code = Console.KeysFromConsole ? NextConsoleKey(scan) : NextStreamKey(scan);
-    return Held.Pass(static_cast<uint8_t>(code), scan);
+    return Held.Pass(static_cast<Char>(code), scan);
 }
 
 void FlushKeyboard()

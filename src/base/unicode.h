@@ -54,6 +54,11 @@ uint32_t FirstGraphemeLength(const uint32_t* text, uint32_t n);
 // property lookup per code point.
 uint32_t FitColumns(const uint32_t* text, uint32_t n, uint32_t columns, uint32_t& used);
 
+// The same for valid UTF-8 text[0..n), in bytes, the clusters kept also
+// ending within the first room bytes.
+uint32_t FitColumnsUtf8(const uint8_t* text, uint32_t n, uint32_t columns, uint32_t room,
+                        uint32_t& used);
+
 // Composes text[0..length) to NFC in place, within text[0..capacity), and
 // returns the new length. The work needs room for the canonical
 // decomposition (at most UnicodeDecompositionFactor times length); when

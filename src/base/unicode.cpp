@@ -1,6 +1,7 @@
-#include "platform/common/unicode.h"
+#include "base/unicode.h"
 
-#include "platform/common/unicode_tables.h"
+#include "base/unicode_tables.h"
+#include "base/utf8.h"
 
 static_assert(UniLongestDecomposition <= UnicodeDecompositionFactor);
 
@@ -294,30 +295,51 @@ uint32_t FirstGraphemeLength(const uint32_t* text, uint32_t n)
     return i;
 }
 
-uint32_t FitColumns(const uint32_t* text, uint32_t n, uint32_t columns, uint32_t& used)
+namespace {
+
+// The fit of FitColumns over any text: next(i) gives the character at
+// position i and moves i past it; positions run from 0 to n.
+template <class Next>
+uint32_t FitClusters(uint32_t n, uint32_t columns, uint32_t room, uint32_t& used, Next next)
 {
     used = 0;
     GraphemeState state;
     uint32_t fits = 0, width = 0;
     bool emoji = false;
     uint32_t before = 0;
-    for (uint32_t i = 0; i <= n; ++i) {
-        const uint32_t after = i < n ? Record(text[i]) : 0;
-        if (i > 0 && (i == n || BreaksBetween(state, before, after))) {
+    for (uint32_t i = 0;;) {
+        const uint32_t at = i;
+        const uint32_t cp = i < n ? next(i) : 0;
+        const uint32_t after = at < n ? Record(cp) : 0;
+        if (at > 0 && (at == n || BreaksBetween(state, before, after))) {
             if (emoji && width < 2)
                 width = 2;
-            if (width > columns - used)
+            if (width > columns - used || at > room)
                 return fits;
             used += width;
-            fits = i;
+            fits = at;
             width = 0;
             emoji = false;
         }
+        if (at == n)
+            return fits;
         width += (after >> UniRecordWidthShift) & 3;
-        emoji = emoji || (i < n && text[i] == EmojiPresentation);
+        emoji = emoji || cp == EmojiPresentation;
         before = after;
     }
-    return fits;
+}
+
+} // namespace
+
+uint32_t FitColumns(const uint32_t* text, uint32_t n, uint32_t columns, uint32_t& used)
+{
+    return FitClusters(n, columns, n, used, [text](uint32_t& i) { return text[i++]; });
+}
+
+uint32_t FitColumnsUtf8(const uint8_t* text, uint32_t n, uint32_t columns, uint32_t room,
+                        uint32_t& used)
+{
+    return FitClusters(n, columns, room, used, [text](uint32_t& i) { return NextChar(text, i); });
 }
 
 int ComposeNfc(uint32_t* text, uint32_t length, uint32_t capacity)
