@@ -10,7 +10,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
 import dos_test  # noqa: E402
-from screen import Outcome  # noqa: E402
+from screen import Outcome, row_cells  # noqa: E402
 from table import write_files  # noqa: E402
 
 CASES_PER_START = 250
@@ -95,7 +95,7 @@ def _chunk(cases, dos_dir, tags, results):
             stopped = True
         else:
             _, _, o.cursor, screen, _ = dump
-            o.rows = [bytes(b if b else 0x20 for b in row) for row in screen]
+            o.rows = [row_cells(bytes(row)) for row in screen]
             seen = dos_test.read_keyfeed(out_dir, tag) or {}
             if seen.get("dry"):
                 o.faults.append(f"waited for {seen['dry']} key(s) more than the script has")

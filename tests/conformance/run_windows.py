@@ -11,7 +11,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
 import win_test  # noqa: E402
-from screen import Outcome, code_row, from_glyphs  # noqa: E402
+from screen import Outcome, unit_cells  # noqa: E402
 from table import write_files  # noqa: E402
 
 SHIFT, LCTRL, LALT, ENHANCED = win_test.SHIFT, win_test.LCTRL, win_test.LALT, win_test.ENHANCED
@@ -51,17 +51,30 @@ def key_record(k):
     raise KeyError(f"no key record for key {k}")
 
 
+def key_records(step):
+    """The records of a step: a character beyond U+FFFF comes as the two
+    halves of its surrogate pair, as the console hands it on."""
+    out = []
+    for k in step if isinstance(step, tuple) else (step,):
+        if len(k) == 1 and ord(k) > 0xFFFF:
+            units = k.encode("utf-16-le")
+            out += [(0, 0, int.from_bytes(units[i:i + 2], "little"), 0) for i in (0, 2)]
+        else:
+            out.append(key_record(k))
+    return out
+
+
 def _steps(case):
     steps = []
     for s in case.keys:
-        burst = s if isinstance(s, tuple) else (s,)
-        steps.append(("key", key_record(burst[0])))
-        steps += [("keynow", key_record(k)) for k in burst[1:]]
+        first, *rest = key_records(s)
+        steps.append(("key", first))
+        steps += [("keynow", r) for r in rest]
     return steps
 
 
 def _ahead(case):
-    return [key_record(k) for s in case.ahead for k in (s if isinstance(s, tuple) else (s,))]
+    return [r for s in case.ahead for r in key_records(s)]
 
 
 def _run_height(cases, win_dir, height, results):
@@ -88,7 +101,7 @@ def _run_height(cases, win_dir, height, results):
                             "".join(f"; {f}" for f in (r or {}).get("fail", [])))
         else:
             o.code = r["exit"]
-            o.rows = [code_row(from_glyphs(row, o.faults)) for row in r["rows"]]
+            o.rows = [unit_cells(row) for row in r["rows"]]
             o.cursor = r.get("cursor")
             o.faults += [{"hang": "hang: killed after the time limit"}.get(f, f) for f in r["fail"]]
             modes = r.get("modes", [])
@@ -122,7 +135,7 @@ def run(cases, win_dir):
     runnable = []
     for c in cases:
         try:
-            [key_record(k) for s in c.keys + c.ahead for k in (s if isinstance(s, tuple) else (s,))]
+            [key_records(s) for s in c.keys + c.ahead]
             runnable.append(c)
         except KeyError as e:
             results[c.name] = Outcome(faults=[f"not expressible on Windows: {e}"])

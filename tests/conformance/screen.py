@@ -1,7 +1,12 @@
-"""Screens as the suite compares them: 25 rows of 80 code page 437 codes
-and a cursor, whatever build they come from; the terminal that renders the
-POSIX build's output; and the side-by-side view of a disagreement."""
+"""Screens as the suite compares them: rows of 80 cells and a cursor,
+whatever build they come from; the terminal that renders the POSIX build's
+output; and the side-by-side view of a disagreement.
 
+A cell is the text it shows: one character, a character with the marks
+that sit on it, or "" where the right half of a wide character stands. A
+code page 437 code is the cell of its glyph."""
+
+import unicodedata
 from dataclasses import dataclass, field
 
 ROWS, COLS = 25, 80
@@ -11,34 +16,69 @@ _LOW = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u26
         "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
 GLYPHS = [_LOW[i] if i < 32 else "\u2302" if i == 127 else bytes([i]).decode("cp437")
           for i in range(256)]
-CODE_OF = {g: i for i, g in enumerate(GLYPHS) if i != 0}
-CODE_OF["\u00a0"] = 255
+BLANK = [" "] * COLS
+
+# What a terminal must never be sent as itself: a format character that acts
+# on what follows (the joiners, the zero-width space, word joiner, the
+# invisible operators, the byte-order mark, soft hyphen and the emoji tags are
+# harmless), a line or paragraph separator, a surrogate, an unassigned one.
+_HARMLESS_FORMAT = {0x00AD, 0x200B, 0x200C, 0x200D, 0x2060, 0x2061, 0x2062, 0x2063, 0x2064, 0xFEFF}
 
 
-def code_row(text):
-    """A row given as text (each character its code page 437 character, as
-    Python's cp437 codec has them) or as bytes of codes, padded to 80."""
-    row = text if isinstance(text, bytes) else text.encode("cp437")
-    return row[:COLS].ljust(COLS)
+def is_control(ch):
+    cp = ord(ch)
+    cat = unicodedata.category(ch)
+    if cat == "Cf":
+        return cp not in _HARMLESS_FORMAT and not 0xE0020 <= cp <= 0xE007F
+    return cat in ("Cc", "Zl", "Zp", "Cs", "Cn")
 
 
-def from_glyphs(text, faults):
-    """Codes of a row read back as glyphs (the Windows console)."""
-    out = bytearray()
+def width(ch):
+    """Columns a terminal gives ch, for the characters the cases send."""
+    cp = ord(ch)
+    if (unicodedata.category(ch) in ("Mn", "Me") or cp in (0x200C, 0x200D)
+            or 0xFE00 <= cp <= 0xFE0F or 0xE0100 <= cp <= 0xE01EF):
+        return 0
+    return 2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1
+
+
+def text_cells(text):
+    """The cells a text fills from the first column: codes below 32 and
+    127 as their glyphs (so cp437 text of any codes is a row), a mark on the
+    cell before it, a wide character in two."""
+    out = []
     for ch in text:
-        code = CODE_OF.get(ch)
-        if code is None:
-            faults.append(f"glyph {ch!r} (U+{ord(ch):04X}) has no code page 437 code")
-            code = ord("?")
-        out.append(code)
-    return bytes(out)
+        w = width(ch)
+        if w == 0 and out:
+            at = len(out) - 1 if out[-1] else len(out) - 2
+            out[at] += ch
+        else:
+            out.append(GLYPHS[ord(ch)] if ord(ch) < 32 or ord(ch) == 127 else ch)
+            out += [""] * (w - 1)
+    return out
+
+
+def row_cells(row):
+    """A row given as text (see text_cells) or as bytes of code page 437
+    codes (0 a blank), padded to 80 cells."""
+    cells = [GLYPHS[b] if b else " " for b in row] if isinstance(row, bytes) else text_cells(row)
+    return (cells + BLANK)[:COLS]
+
+
+def unit_cells(text):
+    """The cells of a row read back from wine's console: one a UTF-16 unit,
+    so a character beyond U+FFFF (read back as one) fills two."""
+    cells = []
+    for ch in text:
+        cells += [ch, ""] if ord(ch) > 0xFFFF else [ch]
+    return (cells + BLANK)[:COLS]
 
 
 @dataclass
 class Outcome:
     """What one build did with one case."""
     code: int = None
-    rows: list = None       # 25 (or the window's) rows of 80 codes
+    rows: list = None       # 25 (or the window's) rows of 80 cells
     cursor: tuple = None
     faults: list = field(default_factory=list)  # what went wrong beyond the result
     stdout: bytes = None
@@ -49,24 +89,25 @@ class Outcome:
 
 
 class Terminal:
-    """An 80-column terminal for what PLYN writes on POSIX: UTF-8 glyphs of
-    code page 437, CR, LF, BS and BEL. Anything else (an escape sequence, a
-    control code) is a fault: no byte of a file may reach the terminal as
-    one. With wrap="deferred" the wrap after the 80th column waits for the
-    next glyph, as xterm and the Linux console do; with wrap="at_once" it
+    """An 80-column terminal for what PLYN writes on POSIX: UTF-8 text, CR,
+    LF, BS and BEL. Anything else (an escape sequence, a control code, a
+    bidirectional control) is a fault: no character of a file may reach the
+    terminal as one. A wide character that does not fit in the row goes to
+    the next. With wrap="deferred" the wrap after the 80th column waits for
+    the next glyph, as xterm and the Linux console do; with wrap="at_once" it
     happens at once, as on the DOS screen."""
 
     def __init__(self, rows=ROWS, wrap="deferred"):
         self.height = rows
         self.wrap = wrap
-        self.cells = [bytearray(b" " * COLS) for _ in range(rows)]
+        self.cells = [list(BLANK) for _ in range(rows)]
         self.row = self.col = 0
         self.wrapped = False   # at_once: the cursor came to column 0 by a wrap
         self.faults = []
 
     def _down(self):
         if self.row == self.height - 1:
-            self.cells = self.cells[1:] + [bytearray(b" " * COLS)]
+            self.cells = self.cells[1:] + [list(BLANK)]
         else:
             self.row += 1
 
@@ -88,21 +129,28 @@ class Terminal:
             self.col = max(min(self.col, COLS - 1) - 1, 0)
         elif ch == "\a":
             self.wrapped = wrapped
-        elif ch in CODE_OF:
-            if self.col == COLS:
+        elif is_control(ch):
+            self.faults.append(f"control character {ch!r} written")
+        elif width(ch) == 0:
+            row, at = self.cells[self.row], max(self.col - 1, 0)
+            if not row[at] and at:
+                at -= 1
+            row[at] += ch
+            self.wrapped = wrapped
+        else:
+            w = width(ch)
+            if self.col + w > COLS:
                 self._down()
                 self.col = 0
-            self.cells[self.row][self.col] = CODE_OF[ch]
-            self.col += 1
+            self.cells[self.row][self.col:self.col + w] = [ch] + [""] * (w - 1)
+            self.col += w
             if self.col == COLS and self.wrap == "at_once":
                 self._down()
                 self.col = 0
                 self.wrapped = True
-        else:
-            self.faults.append(f"control or unknown character {ch!r} written")
 
     def screen(self):
-        return [bytes(r) for r in self.cells], (self.row, min(self.col, COLS - 1))
+        return [list(r) for r in self.cells], (self.row, min(self.col, COLS - 1))
 
 
 def render(data, rows=ROWS, wrap="deferred", code=None, after_last_key=None):
@@ -130,14 +178,14 @@ def canonical(build, o):
     if rows is not None and cursor is not None and cursor[1] != 0:
         r = cursor[0] + 1
         if r == len(rows):
-            rows = rows[1:] + [b" " * COLS]
+            rows = rows[1:] + [list(BLANK)]
             r -= 1
         cursor = (r, 0)
     return rows, cursor
 
 
 def show(row):
-    return "".join(GLYPHS[b] for b in row).rstrip()
+    return "".join(row).rstrip()
 
 
 def side_by_side(named, first_bad=None, width=COLS):

@@ -22,7 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen import ROWS, canonical, code_row, side_by_side  # noqa: E402
+from screen import ROWS, canonical, row_cells, side_by_side  # noqa: E402
 from table import FIXED, expected, pending  # noqa: E402
 
 SKIP = 77
@@ -58,8 +58,8 @@ def run_all(runners, cases):
 
 
 def padded(rows, height):
-    rows = [code_row(r) for r in rows]
-    return rows + [code_row("")] * (height - len(rows))
+    rows = [row_cells(r) for r in rows]
+    return rows + [row_cells("")] * (height - len(rows))
 
 
 def problems(case, build, o):
