@@ -18,6 +18,7 @@ from plyn_screens import (BANNER, MORE, USAGE, at_first_pause, crlf_file, lines,
                           scrolled)
 
 BUILDS = ("posix", "dos", "windows")
+NATIVE = ("posix", "windows")
 
 # Every departure a case may name, with its reason; the README's platform
 # table lists the same.
@@ -39,6 +40,9 @@ DEPARTURES = {
                             "the user",
     "break_at_pause": "on POSIX and Windows Ctrl-C (and Ctrl-Break) at a pause ends PLYN with "
                       "99, the way out of a long file; PLYN.COM pages on",
+    "letter_case": "POSIX and Windows match every letter without regard to case, by Unicode's "
+                   "simple upper-case mapping, and /D shows that upper case (\u00e4 answers "
+                   "\u00c4); PLYN.COM upper-cases a..z alone",
 }
 
 # Cases known to fail, with the builds they fail on: the runners report
@@ -51,9 +55,9 @@ PENDING = {}
 # "trailing_dot"); empty when every build agrees.
 RANDOM_HOLD = set()
 
-# Abstract keys. A name of one character is that character (code page 437);
-# the runners map the others. SS3_x is the application keypad's ESC O x,
-# which only a terminal sends.
+# Abstract keys. A name of one character is that character (code page 437
+# on DOS, any character natively); the runners map the others. SS3_x is the
+# application keypad's ESC O x, which only a terminal sends.
 FUNCTION_KEYS = [f"F{i}" for i in range(1, 13)]
 CURSOR_KEYS = ["UP", "DOWN", "LEFT", "RIGHT", "HOME", "END", "PGUP", "PGDN", "INS", "DEL"]
 KEY_NAMES = (FUNCTION_KEYS + CURSOR_KEYS
@@ -190,8 +194,8 @@ def prompt():
         Case("f11", '"Go?" ' + cp(b"\x85\x86"), Expect(1, GO, (4, 0)), ["F11"]),
         Case("f12", '"Go?" ' + cp(b"\x85\x86"), Expect(2, GO, (4, 0)), ["F12"]),
         Case("alt_x_is_minus", '"Go?" -', Expect(1, GO, (4, 0)), ["ALT_X"]),
-        Case("code_above_127", '"Go?" \u00e4y /D', Expect(1, BANNER + ["Go?\u00e4"], (4, 0)),
-             ["\u00e4"]),
+        Case("code_above_127", '"Go?" \u00e4y /D', Expect(1, BANNER + ["Go?\u00c4"], (4, 0)),
+             ["\u00e4"], by_build={"dos": ("letter_case", Expect(1, BANNER + ["Go?\u00e4"], (4, 0)))}),
         Case("lone_quote_empty_prompt", '" y', Expect(1, BANNER + [""], (4, 0)), ["y"]),
         Case("unclosed_quote", '"Continue? ny', Expect(2, BANNER + ["Continue? n"], (4, 0)), ["y"]),
         Case("slash_as_key", '"Go?" y/n', Expect(2, GO, (4, 0)), ["/"]),
@@ -290,7 +294,7 @@ def pager():
         Case("page_of_23_on_24_rows", "l25.txt y", Expect(1, *scrolled(paged(25, page=23), rows=24)),
              ["SPACE", "y"], files=l25, rows=24, builds=("posix", "windows")),
         Case("name_outside_cp437_refused", "\u0141\u00f3d\u017a2.txt y",
-             Expect(99, BANNER + ["Error reading ?\u00f3D?2.TXT Program abort..."], (4, 0)),
+             Expect(99, BANNER + ["Error reading \u0141\u00f3D\u017a2.TXT Program abort..."], (4, 0)),
              builds=("posix", "windows")),
     ]
 
@@ -301,7 +305,7 @@ def mends():
     hello = Expect(1, BANNER + ["", "hello"], (5, 0))
     long_dir = "d" * 40 + "/" + "e" * 40
     text = "Gr\u00fc\u00dfe 5\u20ac\r\nzwei\r\n"
-    utf16 = Expect(1, BANNER + ["", "Gr\u00fc\u00dfe 5?", "zwei"], (6, 0))
+    utf16 = Expect(1, BANNER + ["", "Gr\u00fc\u00dfe 5\u20ac", "zwei"], (6, 0))
     return [
         Case("bom_utf8_skipped", "bom.txt y", Expect(1, BANNER + ["", cp(b"\xef\xbb\xbfhello")], (5, 0)),
              ["y"], files={"BOM.TXT": b"\xef\xbb\xbfhello\r\n"},
@@ -350,7 +354,102 @@ def timeout():
     ]
 
 
-FIXED = front() + prompt() + pager() + mends() + timeout()
+def letter_case():
+    """Natively every letter matches without regard to case and /D shows
+    its upper case; PLYN.COM upper-cases a..z alone, file names a..z
+    everywhere."""
+    go = lambda code, echo: Expect(code, BANNER + ["Go?" + echo], (4, 0))  # noqa: E731
+    cases = [Case(f"letter_{name}", f'"Go?" {listed} /D', go(2, echo), [typed], builds=NATIVE)
+             for name, listed, typed, echo in [
+                 ("cyrillic_lower_answers_upper", "\u041d\u0414", "\u0434", "\u0414"),
+                 ("cyrillic_upper_answers_lower", "\u043d\u0434", "\u0414", "\u0414"),
+                 ("greek_lower_answers_upper", "\u0391\u03a3", "\u03c3", "\u03a3"),
+                 ("greek_upper_answers_lower", "\u03b1\u03c3", "\u03a3", "\u03a3"),
+                 ("greek_final_sigma", "\u0391\u03a3", "\u03c2", "\u03a3"),
+                 ("polish_lower_answers_upper", "A\u0141", "\u0142", "\u0141")]]
+    # Where PLYN.COM does not fold the letter it takes the y that follows.
+    for name, listed, typed in [("umlaut_lower_answers_upper", "\u00c4y", "\u00e4"),
+                                ("umlaut_upper_answers_lower", "\u00e4y", "\u00c4")]:
+        cases.append(Case(f"letter_{name}", f'"Go?" {listed} /D', go(1, "\u00c4"), [typed, "y"],
+                          by_build={"dos": ("letter_case", go(2, "Y"))}))
+    # F11's code 133 is \u00e0; natively its echo is upper-cased.
+    cases.append(Case("letter_f11_echo", '"Go?" \u00e0 /D', go(1, "\u00c0"), ["F11"],
+                      by_build={"dos": ("letter_case", go(1, "\u00e0"))}))
+    cases.append(Case("letter_name_upper_cased_a_to_z", "\u00e4bc.txt y",
+                      Expect(99, BANNER + ["Error reading \u00e4BC.TXT Program abort..."], (4, 0))))
+    return cases
+
+
+def beyond_cp437():
+    """Text and keys beyond code page 437 on the native builds. Wine's
+    console gives every UTF-16 unit one cell, so what hangs on a wide
+    character's two columns or a mark left on its letter is held on POSIX
+    alone."""
+    posix = ("posix",)
+    deferred = lambda e: {"posix": ("deferred_wrap", e)}  # noqa: E731
+    utf8 = lambda rows: "".join(r + "\r\n" for r in rows).encode()  # noqa: E731
+    shown = lambda *rows: BANNER + [""] + list(rows)  # noqa: E731
+    mixed = ["\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451 \u044d\u0442\u0438\u0445",
+             "\u039e\u03b5\u03c3\u03ba\u03b5\u03c0\u03ac\u03b6\u03c9 "
+             "\u03c4\u03b7\u03bd \u03c8\u03c5\u03c7\u03ae",
+             "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 za 5\u20ac"]
+    polish = "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144?"
+    cjk = "\u6f22\u5b57\u304b\u306a" * 13
+    cjk_prompt = "\u7d9a\u884c\u3057\u307e\u3059\u304b?"
+    emoji = "ok \U0001f600\U0001f44d done"
+    # C1 controls (NEL, CSI), bidirectional controls, a line separator and
+    # an unassigned code point.
+    unshowable = "a\u0085b\u009bc\u202ed\u200fe\u2066f\u2028g\u0378h"
+    mark_at_80 = "x" * 79 + "x\u0301"
+    return [
+        Case("lines_beyond_cp437", "mixed.txt y", Expect(1, shown(*mixed), (7, 0)), ["y"],
+             files={"MIXED.TXT": utf8(mixed)}, builds=NATIVE),
+        Case("prompt_beyond_cp437", f'"{polish}" tn /D', Expect(1, BANNER + [polish + "T"], (4, 0)),
+             ["t"], builds=NATIVE),
+        Case("decomposed_line_composed", "nfd.txt y", Expect(1, shown("Caf\u00e9 Ma\u00f1ana"), (5, 0)),
+             ["y"], files={"NFD.TXT": utf8(["Cafe\u0301 Man\u0303ana"])}, builds=NATIVE),
+        Case("decomposed_prompt_composed", '"Cafe\u0301?" y', Expect(1, BANNER + ["Caf\u00e9?"], (4, 0)),
+             ["y"], builds=NATIVE),
+        Case("mark_without_composed_form", "mark.txt y", Expect(1, shown("x\u0301y"), (5, 0)), ["y"],
+             files={"MARK.TXT": utf8(["x\u0301y"])}, builds=posix),
+        # The 80th column's letter keeps its mark: a cut never parts them.
+        Case("mark_after_80th_column_kept", "mark80.txt y", Expect(1, shown(mark_at_80), (6, 0)), ["y"],
+             files={"MARK80.TXT": utf8([mark_at_80 + "yz"])}, builds=posix,
+             by_build=deferred(Expect(1, shown(mark_at_80), (5, 0)))),
+        Case("unshowable_shown_as_question_marks", "ctl.txt y",
+             Expect(1, shown("a?b?c?d?e?f?g?h"), (5, 0)), ["y"], files={"CTL.TXT": utf8([unshowable])},
+             builds=NATIVE),
+        Case("bidi_control_in_prompt", '"Go\u202e?" y', Expect(1, BANNER + ["Go??"], (4, 0)), ["y"],
+             builds=NATIVE),
+        Case("cjk_line_shows_40", "cjk.txt y", Expect(1, shown(cjk[:40], "", "end"), (7, 0)), ["y"],
+             files={"CJK.TXT": utf8([cjk[:50], "end"])}, builds=posix,
+             by_build=deferred(Expect(1, shown(cjk[:40], "end"), (6, 0)))),
+        # One column is left after the a: the 40th wide character is not shown.
+        Case("wide_character_not_halved", "half.txt y", Expect(1, shown("a" + cjk[:39], "end"), (6, 0)),
+             ["y"], files={"HALF.TXT": utf8(["a" + cjk[:50], "end"])}, builds=posix),
+        Case("cjk_prompt", f'"{cjk_prompt}" yn /D', Expect(1, BANNER + [cjk_prompt + "Y"], (4, 0)), ["y"],
+             builds=posix),
+        Case("emoji_line", "emoji.txt y", Expect(1, shown(emoji), (5, 0)), ["y"],
+             files={"EMOJI.TXT": utf8([emoji])}, builds=posix),
+        Case("emoji_key", '"Go?" \U0001f600y', Expect(1, GO, (4, 0)), ["\U0001f600"], builds=NATIVE),
+        Case("emoji_key_echoed", '"Go?" \U0001f600y /D', Expect(1, BANNER + ["Go?\U0001f600"], (4, 0)),
+             ["\U0001f600"], builds=posix),
+        # A terminal sends the letter and its mark in one write.
+        Case("decomposed_key_composed", '"Go?" \u00e9y /D', Expect(1, BANNER + ["Go?\u00c9"], (4, 0)),
+             [("e", "\u0301")], builds=posix),
+        Case("unshowable_key_matches_itself", '"Go?" \u0085y /D', Expect(1, BANNER + ["Go??"], (4, 0)),
+             ["\u0085"], builds=NATIVE),
+    ] + [
+        # No stand-in: a typed ? is not a character that cannot be shown.
+        Case(f"question_mark_not_{name}", f'"Go?" {listed}y', Expect(2, GO, (4, 0)), ["?", "y"],
+             builds=NATIVE)
+        for name, listed in [("cyrillic", "\u0434"), ("c1_control", "\u0085"), ("cjk", "\u6f22")]
+    ] + [
+        Case("timeout_key_beyond_cp437", '"Go?" \u043d\u0434 /D',
+             Expect(2, BANNER + ["Go?\u0414"], (4, 0)), env={"PLYN_TIMEOUT": "1,\u0434"}, builds=NATIVE),
+    ]
+
+FIXED = front() + prompt() + pager() + mends() + timeout() + letter_case() + beyond_cp437()
 assert len({c.name for c in FIXED}) == len(FIXED), "case names must be unique"
 assert set(PENDING) <= {c.name for c in FIXED}, "PENDING names a case the table lacks"
 assert all(len(k) == 1 or k in KEY_NAMES for c in FIXED for s in c.keys + c.ahead
