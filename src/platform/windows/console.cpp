@@ -1,10 +1,13 @@
-// The Windows console. Text goes to CONOUT$ as the Unicode glyph of each
-// code page 437 code, so no byte can start an escape sequence whatever the
-// console's code page or modes; CR, LF, BS and BEL act as on a PC screen.
-// Without a console, text goes to standard output as UTF-8 glyphs.
+// The Windows console. Text comes as UTF-8 and goes to CONOUT$ as UTF-16,
+// each character as ShownChar shows it, so nothing can start an escape
+// sequence whatever the console's code page or modes; CR, LF, BS and BEL
+// act as on a PC screen. Without a console, text goes to standard output as
+// UTF-8, shown the same way.
 #include "platform/common/cp437.h"
+#include "platform/common/shown_char.h"
 #include "platform/platform.h"
 #include "platform/windows/layer.h"
+#include "platform/windows/utf16.h"
 
 WindowsConsole Console;
 
@@ -100,12 +103,32 @@ void BackSpace()
     }
 }
 
+// The character at p[i] as it is shown; moves i past it. A byte that is not
+// valid UTF-8 is its PC code's glyph, as in a line of such bytes.
+uint32_t NextShown(const uint8_t* p, uint32_t n, uint32_t& i)
+{
+    uint32_t cp = 0;
+    const int k = DecodeUtf8(p + i, n - i, cp);
+    if (k > 0) {
+        i += static_cast<uint32_t>(k);
+        return ShownChar(cp);
+    }
+    return Cp437Glyph(p[i++]);
+}
+
 void ToConsole(const uint8_t* p, uint32_t n)
 {
-    for (uint32_t i = 0; i < n; ++i) {
-        if (WideLen + 1 >= sizeof Wide / sizeof Wide[0])
+    for (uint32_t i = 0; i < n;) {
+        if (WideLen + 2 >= sizeof Wide / sizeof Wide[0])
             FlushOutput();
-        const uint8_t c = p[i];
+        const uint8_t b = p[i];
+        if (b >= 0x20 && b < 0x7F) {
+            Wide[WideLen++] = static_cast<wchar_t>(b);
+            AtColumn0 = false;
+            ++i;
+            continue;
+        }
+        const uint32_t c = NextShown(p, n, i);
         switch (c) {
         case Cr:
             Wide[WideLen++] = L'\r';
@@ -121,7 +144,7 @@ void ToConsole(const uint8_t* p, uint32_t n)
             Wide[WideLen++] = L'\a';
             break;
         default:
-            Wide[WideLen++] = static_cast<wchar_t>(Cp437Glyph(c));
+            WideLen += PutUtf16(c, Wide + WideLen);
             AtColumn0 = false;
         }
     }
@@ -129,14 +152,18 @@ void ToConsole(const uint8_t* p, uint32_t n)
 
 void ToStream(const uint8_t* p, uint32_t n)
 {
-    for (uint32_t i = 0; i < n; ++i) {
-        if (ByteLen + 3 > sizeof Bytes)
+    for (uint32_t i = 0; i < n;) {
+        if (ByteLen + 4 > sizeof Bytes)
             FlushOutput();
-        const uint8_t c = p[i];
-        if ((c >= 32 && c < 127) || c == Cr || c == Lf || c == Bs || c == Bel)
-            Bytes[ByteLen++] = c;
-        else
-            ByteLen += EncodeUtf8(Cp437Glyph(c), Bytes + ByteLen);
+        const uint8_t b = p[i];
+        if (b >= 0x20 && b < 0x7F) {
+            Bytes[ByteLen++] = b;
+            RowBegun = 1;
+            ++i;
+            continue;
+        }
+        const uint32_t c = NextShown(p, n, i);
+        ByteLen += EncodeUtf8(c, Bytes + ByteLen);
         if (c != Bel)
             RowBegun = c != Lf;
     }
