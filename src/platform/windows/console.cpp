@@ -116,57 +116,76 @@ uint32_t NextShown(const uint8_t* p, uint32_t n, uint32_t& i)
     return Cp437Glyph(p[i++]);
 }
 
-void ToConsole(const uint8_t* p, uint32_t n)
+// One character, already as shown, into the console's buffer.
+void ToConsole(uint32_t c)
 {
-    for (uint32_t i = 0; i < n;) {
-        if (WideLen + 2 >= sizeof Wide / sizeof Wide[0])
-            FlushOutput();
-        const uint8_t b = p[i];
-        if (b >= 0x20 && b < 0x7F) {
-            Wide[WideLen++] = static_cast<wchar_t>(b);
-            AtColumn0 = false;
-            ++i;
-            continue;
-        }
-        const uint32_t c = NextShown(p, n, i);
-        switch (c) {
-        case Cr:
-            Wide[WideLen++] = L'\r';
-            AtColumn0 = true;
-            break;
-        case Lf:
-            LineFeed();
-            break;
-        case Bs:
-            BackSpace();
-            break;
-        case Bel:
-            Wide[WideLen++] = L'\a';
-            break;
-        default:
-            WideLen += PutUtf16(c, Wide + WideLen);
-            AtColumn0 = false;
-        }
+    if (WideLen + 2 >= sizeof Wide / sizeof Wide[0])
+        FlushOutput();
+    switch (c) {
+    case Cr:
+        Wide[WideLen++] = L'\r';
+        AtColumn0 = true;
+        break;
+    case Lf:
+        LineFeed();
+        break;
+    case Bs:
+        BackSpace();
+        break;
+    case Bel:
+        Wide[WideLen++] = L'\a';
+        break;
+    default:
+        WideLen += PutUtf16(c, Wide + WideLen);
+        AtColumn0 = false;
     }
 }
 
-void ToStream(const uint8_t* p, uint32_t n)
+void ToStream(uint32_t c)
 {
-    for (uint32_t i = 0; i < n;) {
-        if (ByteLen + 4 > sizeof Bytes)
-            FlushOutput();
-        const uint8_t b = p[i];
-        if (b >= 0x20 && b < 0x7F) {
-            Bytes[ByteLen++] = b;
-            RowBegun = 1;
-            ++i;
-            continue;
+    if (ByteLen + 4 > sizeof Bytes)
+        FlushOutput();
+    ByteLen += EncodeUtf8(c, Bytes + ByteLen);
+    if (c != Bel)
+        RowBegun = c != Lf;
+}
+
+void Put(uint32_t shown)
+{
+    if (Console.TextToConsole)
+        ToConsole(shown);
+    else
+        ToStream(shown);
+}
+
+bool IsPrintableAscii(uint8_t b)
+{
+    return b >= 0x20 && b < 0x7F;
+}
+
+// A run of printable ASCII, most of any text, copied as it is without a
+// decode; returns its length.
+uint32_t PutAsciiRun(const uint8_t* p, uint32_t n)
+{
+    uint32_t k = 0;
+    if (Console.TextToConsole) {
+        for (; k < n && IsPrintableAscii(p[k]); ++k) {
+            if (WideLen == sizeof Wide / sizeof Wide[0])
+                FlushOutput();
+            Wide[WideLen++] = static_cast<wchar_t>(p[k]);
         }
-        const uint32_t c = NextShown(p, n, i);
-        ByteLen += EncodeUtf8(c, Bytes + ByteLen);
-        if (c != Bel)
-            RowBegun = c != Lf;
+        if (k > 0)
+            AtColumn0 = false;
+    } else {
+        for (; k < n && IsPrintableAscii(p[k]); ++k) {
+            if (ByteLen == sizeof Bytes)
+                FlushOutput();
+            Bytes[ByteLen++] = p[k];
+        }
+        if (k > 0)
+            RowBegun = 1;
     }
+    return k;
 }
 
 // Written as it is: a failure here changes nothing on the way out.
@@ -278,10 +297,11 @@ void FlushOutput()
 
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
-    if (Console.TextToConsole)
-        ToConsole(p, n);
-    else
-        ToStream(p, n);
+    for (uint32_t i = 0; i < n;) {
+        i += PutAsciiRun(p + i, n - i);
+        if (i < n)
+            Put(NextShown(p, n, i));
+    }
     // Visible on return: a slow file or a wait never hides what was written.
     FlushOutput();
 }
@@ -293,8 +313,8 @@ void ConWrite(const Text80& t)
 
 void ConWriteChar(Char ch)
 {
-    uint8_t bytes[4];
-    ConWriteBytes(bytes, EncodeUtf8(ch, bytes));
+    Put(ShownChar(ch));
+    FlushOutput();
 }
 
 // A row's end: CR then LF into the buffer, as the pair shows, with no pass
