@@ -97,8 +97,9 @@ def waits_for_key(pid):
 
 
 def argv_of(args):
-    # What a shell would hand over: the words, split at blanks and tabs.
-    return args.replace("\t", " ").split()
+    # What a shell would hand over: the words, split at blanks and tabs
+    # alone (str.split would split at NEL and no-break spaces too).
+    return [w for w in args.replace("\t", " ").split(" ") if w]
 
 
 def _env(case):

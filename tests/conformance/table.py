@@ -419,7 +419,7 @@ def beyond_cp437():
         Case("unshowable_shown_as_question_marks", "ctl.txt y",
              Expect(1, shown("a?b?c?d?e?f?g?h"), (5, 0)), ["y"], files={"CTL.TXT": utf8([unshowable])},
              builds=NATIVE),
-        Case("bidi_control_in_prompt", '"Go\u202e?" y', Expect(1, BANNER + ["Go??"], (4, 0)), ["y"],
+        Case("controls_in_prompt", '"Go\u202e\u0085?" y', Expect(1, BANNER + ["Go???"], (4, 0)), ["y"],
              builds=NATIVE),
         Case("cjk_line_shows_40", "cjk.txt y", Expect(1, shown(cjk[:40], "", "end"), (7, 0)), ["y"],
              files={"CJK.TXT": utf8([cjk[:50], "end"])}, builds=posix,
