@@ -39,13 +39,16 @@ const CharsetCase CharsetCases[] = {
     // ☺ (code 1) and ⌂ (127) are not in Latin-1; the C1 bytes never go out.
     {"Latin1GlyphsOfControlCodes", "xx_XX.ISO-8859-1", "\x01|\x7F|\xC3\xA4", "", "y", "\r\n?|?|\xE4",
      {}, "y", "Y", 1},
-    // д (C4 in KOI8-R) has no code page 437 code: '?' on screen, and no key.
-    {"Koi8rLetterNotInCodePage437", "ru_RU.KOI8-R", "", "\xC4\xC1?", "\xC4y", "???", {"\xC4"}, "y", "Y",
+    // д (C4 in KOI8-R) has no code page 437 code, and shows as itself.
+    {"Koi8rLetterNotInCodePage437", "ru_RU.KOI8-R", "", "\xC4\xC1?", "\xC4y", "\xC4\xC1?", {"\xC4"}, "y", "Y",
      2},
+    // A UTF-8 file in KOI8-R: Cyrillic as itself, '?' for what it lacks.
+    {"Koi8rTextFromAFile", "ru_RU.KOI8-R", "\u041F\u0440\u0438\u0432\u0435\u0442, \u0401\u0436 \u20AC \u2665\n", "", "y",
+     "\r\n\xF0\xD2\xC9\xD7\xC5\xD4, \xB3\xD6 ? ?", {}, "y", "Y", 1},
     // ─ and ■ are in both.
     {"Koi8rBoxAndSquare", "ru_RU.KOI8-R", "", "\x80\x94", "\x94", "\x80\x94", {"\x80"}, "\x94", "\x94",
      1},
-    {"Cp1251LetterNotInCodePage437", "ru_RU.CP1251", "", "\xE4\xE0?", "\xE4y", "???", {"\xE4"}, "y", "Y",
+    {"Cp1251LetterNotInCodePage437", "ru_RU.CP1251", "", "\xE4\xE0?", "\xE4y", "\xE4\xE0?", {"\xE4"}, "y", "Y",
      2},
     {"Cp1251SignsInCommon", "ru_RU.CP1251", "", "\xAB\xB0\xBB", "\xB0", "\xAB\xB0\xBB", {"\xC0"}, "\xB0",
      "\xB0", 1},
