@@ -142,6 +142,11 @@ def front_cases():
         # cell, so the row and cursor are not a real console's.
         Case("wide_word_cut_at_80_columns", ' "' + "日" * 50 + '" yn', 2,
              BANNER + ["日" * 38], None, [("wait", "日" * 38), ("key", "n")]),
+        # The console's code page changes nothing: 1252 has no Ł or Д.
+        Case("any_console_code_page", None, 2,
+             ["Active code page: 1252"] + BANNER + ["Żółć € Дальше?"], (5, 0),
+             [("wait", "Дальше?"), ("key", "n")],
+             cmd='cmd /c chcp 1252 & {plyn} "Żółć € Дальше?" yn'),
         Case("long_command_line", ' "Go?" ' + "x" * 32000 + " yn", 1, BANNER + ["Go?"], (4, 0),
              go_then([("key", "y")])),
         # Text reaches the console, and keys come from it, whatever the
