@@ -382,9 +382,10 @@ def letter_case():
 
 def beyond_cp437():
     """Text and keys beyond code page 437 on the native builds. Wine's
-    console gives every UTF-16 unit one cell, so what hangs on a wide
-    character's two columns or a mark left on its letter is held on POSIX
-    alone."""
+    console gives every UTF-16 unit one cell, so what hangs on the two
+    columns of a wide character below U+10000 or on a mark left on its
+    letter is held on POSIX alone; an emoji beyond U+FFFF, two units, fills
+    two cells there too."""
     posix = ("posix",)
     deferred = lambda e: {"posix": ("deferred_wrap", e)}  # noqa: E731
     utf8 = lambda rows: "".join(r + "\r\n" for r in rows).encode()  # noqa: E731
@@ -430,10 +431,9 @@ def beyond_cp437():
         Case("cjk_prompt", f'"{cjk_prompt}" yn /D', Expect(1, BANNER + [cjk_prompt + "Y"], (4, 0)), ["y"],
              builds=posix),
         Case("emoji_line", "emoji.txt y", Expect(1, shown(emoji), (5, 0)), ["y"],
-             files={"EMOJI.TXT": utf8([emoji])}, builds=posix),
-        Case("emoji_key", '"Go?" \U0001f600y', Expect(1, GO, (4, 0)), ["\U0001f600"], builds=NATIVE),
-        Case("emoji_key_echoed", '"Go?" \U0001f600y /D', Expect(1, BANNER + ["Go?\U0001f600"], (4, 0)),
-             ["\U0001f600"], builds=posix),
+             files={"EMOJI.TXT": utf8([emoji])}, builds=NATIVE),
+        Case("emoji_key", '"Go?" \U0001f600y /D', Expect(1, BANNER + ["Go?\U0001f600"], (4, 0)),
+             ["\U0001f600"], builds=NATIVE),
         # A terminal sends the letter and its mark in one write.
         Case("decomposed_key_composed", '"Go?" \u00e9y /D', Expect(1, BANNER + ["Go?\u00c9"], (4, 0)),
              [("e", "\u0301")], builds=posix),
