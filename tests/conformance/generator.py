@@ -10,7 +10,14 @@ keys with and without modifiers, Ctrl-C, Ctrl-Break (then the case is not
 run on POSIX, which has no such key). Neither comes at a pause, where the
 builds part by design (the fixed table holds that). The script ends in
 enough spaces to page through the file and two Ctrl-Cs, which end any run,
-as a user would end it."""
+as a user would end it.
+
+A case runs on all three builds or, drawn now and then, on the native ones
+alone with text and keys beyond code page 437: letters of other scripts in
+both cases, a letter and its combining mark, controls shown as '?', an
+emoji. Those take as many columns as UTF-16 units, so wine's console shows
+them as a terminal does. On all three builds no key list holds a letter
+above ASCII that has a case, where PLYN.COM departs (letter_case)."""
 
 import random
 import string
@@ -33,11 +40,11 @@ _KEY_LIST_POOL = [c for c in list(string.ascii_letters + string.digits + "!#$&'(
 _UNCASED_POOL = [c for c in _KEY_LIST_POOL if c.isascii() or c.upper() == c.lower()]
 # Beyond code page 437: Cyrillic, Greek and Polish letters in both cases
 # (the final sigma among them), the euro sign, a letter with a combining
-# mark that composes, C1 and bidirectional controls.
+# mark that composes, C1 and bidirectional controls, an emoji beyond U+FFFF.
 _BEYOND = (list("\u0430\u0431\u0434\u0436\u044f\u0451\u0410\u0411\u0414\u0416\u042f\u0401"
                 "\u03b1\u03b2\u03c3\u03c2\u03c9\u0391\u0392\u03a3\u03a9"
                 "\u0105\u0107\u0119\u0142\u0144\u017c\u0104\u0106\u0118\u0141\u0143\u017b\u20ac")
-           + ["e\u0301", "A\u030a", "\u0438\u0306", "\u0085", "\u009b", "\u202e", "\u200f"])
+           + ["e\u0301", "A\u030a", "\u0438\u0306", "\u0085", "\u009b", "\u202e", "\u200f", "\U0001f600"])
 _BEYOND_KEYS = [c for c in _BEYOND if len(c) == 1]
 _INVALID = ["/X", "/", "/DK", "/Q", "/1", "/-"]
 
