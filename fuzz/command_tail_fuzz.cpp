@@ -1,15 +1,16 @@
 // The Windows command line from any UTF-16: where the program's name ends,
-// the conversion to code page 437 and the split into words. Input: one byte
-// of a small room for codes, then the line as UTF-16LE (it ends at its
-// first 0 unit). The words are checked against the runs of units above 32
-// they come from, the codes unit by unit where no mark can join.
+// the conversion to UTF-8 in NFC and the split into words. Input: the line
+// as UTF-16LE (it ends at its first 0 unit). The words are checked against
+// the runs of units above 32 they come from: each is that run converted on
+// its own, valid UTF-8, composed already, and below U+0300 (where nothing
+// composes) the run's characters one for one.
 #include <stddef.h>
 #include <stdint.h>
 #include <algorithm>
 #include <vector>
 
+#include "base/utf8.h"
 #include "fuzz_check.h"
-#include "platform/common/cp437.h"
 #include "platform/windows/command_tail.h"
 
 namespace {
@@ -58,15 +59,63 @@ std::vector<std::pair<size_t, size_t>> UnitWords(const char16_t* u, size_t n)
     return words;
 }
 
+// The UTF-8 of u[0..n) converted by itself.
+std::vector<uint8_t> Converted(const char16_t* u, size_t n)
+{
+    const uint32_t units = static_cast<uint32_t>(n);
+    std::vector<uint32_t> work(WorkRoom(units));
+    std::vector<uint8_t> out(Utf8Room(units));
+    out.resize(Utf16ToNfcUtf8(u, units, work.data(), out.data()));
+    return out;
+}
+
+std::vector<uint32_t> Decoded(const std::vector<uint8_t>& text)
+{
+    std::vector<uint32_t> cps;
+    for (uint32_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const int k = DecodeUtf8(text.data() + i, static_cast<uint32_t>(text.size() - i), cp);
+        CHECK(k > 0);
+        cps.push_back(cp);
+        i += static_cast<uint32_t>(k);
+    }
+    return cps;
+}
+
+void CheckWord(const std::vector<uint8_t>& word, const char16_t* u, size_t n)
+{
+    for (uint8_t b : word)
+        CHECK(b > 32);
+    std::vector<uint32_t> cps = Decoded(word);
+    const std::vector<uint32_t> once = cps;
+    cps.resize(cps.size() * UnicodeDecompositionFactor + 1);
+    const int again = ComposeNfc(cps.data(), static_cast<uint32_t>(once.size()),
+                                 static_cast<uint32_t>(cps.size()));
+    CHECK(again == static_cast<int>(once.size()) && std::equal(once.begin(), once.end(), cps.begin()));
+    if (std::all_of(u, u + n, [](char16_t c) { return c < 0x300; })) {
+        CHECK(once.size() == n);
+        for (size_t i = 0; i < n; ++i)
+            CHECK(once[i] == u[i]);
+    }
+    // A lone surrogate becomes U+FFFD; no surrogate is left.
+    size_t lone = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (IsHighSurrogate(u[i]) && i + 1 < n && IsLowSurrogate(u[i + 1]))
+            ++i;
+        else
+            lone += IsHighSurrogate(u[i]) || IsLowSurrogate(u[i]);
+    }
+    CHECK(static_cast<size_t>(std::count(once.begin(), once.end(), 0xFFFDu)) >= lone);
+    for (uint32_t cp : once)
+        CHECK(cp < 0xD800 || cp > 0xDFFF);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    const uint32_t smallRoom = data[0];
     std::vector<char16_t> line;
-    for (size_t i = 1; i + 1 < size; i += 2) {
+    for (size_t i = 0; i + 1 < size; i += 2) {
         const char16_t u = static_cast<char16_t>(data[i] | data[i + 1] << 8);
         if (u == 0)
             break;
@@ -79,56 +128,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckName(line, len, tail);
     const uint32_t units = static_cast<uint32_t>(line.data() + len - tail);
 
-    // Room for one code per unit of the tail, and not one more.
-    std::vector<uint8_t> codes(units);
+    // Exactly the rooms the header asks for.
+    std::vector<uint32_t> work(WorkRoom(units));
+    std::vector<uint8_t> bytes(Utf8Room(units));
     std::vector<uint32_t> start(units / 2 + 1), wordLen(units / 2 + 1);
     TailWords words{nullptr, start.data(), wordLen.data(), 0};
-    const CommandTail t = SplitCommandLine(line.data(), codes.data(), units, words);
+    const CommandTail t = SplitCommandLine(line.data(), work.data(), bytes.data(), words);
     CHECK(t.Units == tail && t.Length == units);
 
-    // The codes' words are the units' words: as many, each no longer.
+    // The words are the units' words, one for one.
     const auto expected = UnitWords(tail, units);
     CHECK(words.Count == expected.size());
-    for (uint32_t w = 0; w < words.Count; ++w)
-        CHECK(words.Len[w] >= 1 && words.Len[w] <= expected[w].second);
+    for (uint32_t w = 0; w < words.Count; ++w) {
+        const std::vector<uint8_t> word(bytes.begin() + words.Start[w],
+                                        bytes.begin() + words.Start[w] + words.Len[w]);
+        const char16_t* run = tail + expected[w].first;
+        CHECK(word == Converted(run, expected[w].second));
+        CheckWord(word, run, expected[w].second);
+    }
     // The first word as typed is the run word 1 comes from.
     if (expected.empty()) {
         CHECK(t.FirstWordLength == 0);
     } else {
         CHECK(t.FirstWordAt == expected[0].first && t.FirstWordLength == expected[0].second);
     }
-
-    std::vector<uint8_t> full(units);
-    const uint32_t n = Utf16ToCp437(tail, units, full.data(), units);
-    CHECK(n <= units);
-    CHECK(std::equal(full.begin(), full.begin() + n, codes.begin()));
-    if (words.Count > 0)
-        CHECK(words.Start[words.Count - 1] + words.Len[words.Count - 1] <= n);
-    // Without marks: one code per unit, a pair of surrogates one for both;
-    // below the marks each unit its own code.
-    uint32_t marks = 0, pairs = 0, high = 0;
-    for (uint32_t i = 0; i < units; ++i) {
-        marks += tail[i] >= 0x300 && tail[i] <= 0x36F;
-        high += tail[i] >= 0x300;
-        if (tail[i] >= 0xD800 && tail[i] <= 0xDBFF && i + 1 < units && tail[i + 1] >= 0xDC00 &&
-            tail[i + 1] <= 0xDFFF) {
-            ++pairs;
-            ++i;
-        }
-    }
-    if (marks == 0)
-        CHECK(n == units - pairs);
-    if (high == 0)
-        for (uint32_t i = 0; i < units; ++i)
-            CHECK(full[i] == Cp437Code(tail[i]));
-
-    // Less room: never more codes than it holds, the same ones up to the
-    // last (a mark after it might have joined it).
-    std::vector<uint8_t> cut(smallRoom);
-    const uint32_t m = Utf16ToCp437(tail, units, cut.data(), smallRoom);
-    CHECK(m <= smallRoom && m <= n);
-    CHECK(m == 0 || std::equal(cut.begin(), cut.begin() + (m - 1), full.begin()));
-    if (smallRoom > n)
-        CHECK(m == n && std::equal(cut.begin(), cut.begin() + n, full.begin()));
     return 0;
 }

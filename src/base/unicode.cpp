@@ -123,22 +123,30 @@ uint32_t Compose(uint32_t a, uint32_t b)
     return 0;
 }
 
-// True when text[0..n) is NFC for certain, as the quick check tells.
-bool QuickNfc(const uint32_t* text, uint32_t n)
+// True when text is NFC for certain, as the quick check tells: next(i)
+// gives the character at position i and moves i past it.
+template <class Next>
+bool QuickNfcOf(uint32_t n, Next next)
 {
     uint32_t last = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (text[i] < 0x300) {
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t cp = next(i);
+        if (cp < 0x300) {
             last = 0;
             continue;
         }
-        const uint32_t record = Record(text[i]);
+        const uint32_t record = Record(cp);
         const uint32_t ccc = CccOf(record);
         if (QuickCheckOf(record) != 0 || (ccc != 0 && ccc < last))
             return false;
         last = ccc;
     }
     return true;
+}
+
+bool QuickNfc(const uint32_t* text, uint32_t n)
+{
+    return QuickNfcOf(n, [text](uint32_t& i) { return text[i++]; });
 }
 
 // Stable sort of every run of non-starters by combining class.
@@ -340,6 +348,11 @@ uint32_t FitColumnsUtf8(const uint8_t* text, uint32_t n, uint32_t columns, uint3
                         uint32_t& used)
 {
     return FitClusters(n, columns, room, used, [text](uint32_t& i) { return NextChar(text, i); });
+}
+
+bool IsQuickNfcUtf8(const uint8_t* text, uint32_t n)
+{
+    return QuickNfcOf(n, [text](uint32_t& i) { return NextChar(text, i); });
 }
 
 int ComposeNfc(uint32_t* text, uint32_t length, uint32_t capacity)

@@ -59,6 +59,10 @@ uint32_t FitColumns(const uint32_t* text, uint32_t n, uint32_t columns, uint32_t
 uint32_t FitColumnsUtf8(const uint8_t* text, uint32_t n, uint32_t columns, uint32_t room,
                         uint32_t& used);
 
+// True when valid UTF-8 text[0..n) is NFC for certain, by the quick check
+// (false: it may not be, and ComposeNfc decides).
+bool IsQuickNfcUtf8(const uint8_t* text, uint32_t n);
+
 // Composes text[0..length) to NFC in place, within text[0..capacity), and
 // returns the new length. The work needs room for the canonical
 // decomposition (at most UnicodeDecompositionFactor times length); when

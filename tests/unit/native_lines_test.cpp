@@ -1,7 +1,7 @@
 // The native text rules of the line reader wherever a buffer refill falls:
-// each file is read with every buffer size from 1 to 400 bytes, so a CR LF,
-// a character and the 320 bytes gathered for a line are split at every
-// place; and with raw reads of every size and of one and three bytes, so a
+// each file is read with every buffer size from 1 to 400 bytes and a few
+// beyond, so a CR LF, a character and the bytes gathered for a line are
+// split at every place; and with raw reads of every size and of one and three bytes, so a
 // byte-order mark, a UTF-16 code unit and a surrogate pair are split too.
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ const std::string Mark8 = "\xEF\xBB\xBF";
 struct Case {
     const char* name;
     std::string bytes;
-    std::vector<std::string> lines;  // as code page 437 codes
+    std::vector<std::string> lines;  // in UTF-8
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -45,48 +45,64 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
+const std::string Emoji = "\U0001F600";  // two columns
+const std::string Cjk = "\u4E2D";        // two columns
+
 const Case Cases[] = {
     {"LineEnds", "a\nb\r\nc\rd\n\r\r\ne", {"a", "b", "c", "d", "", "", "e"}},
-    {"Utf8ToCodes", "K\xC3\xB6ln \xE2\x82\xAC\n", {"K\x94ln ?"}},
-    // 80 characters of four bytes fill the 320 bytes gathered: still UTF-8.
-    {"EightyFourByteCharacters", Times(81, "\xF0\x9F\x98\x80") + "\nz", {std::string(80, '?'), "z"}},
-    {"InvalidWithinEightyCharacters", Times(79, "\xC3\xA4") + "\xC3\n", {Times(40, "\xC3\xA4")}},
-    {"InvalidAfterEightyCharacters", Times(80, "\xC3\xA4") + "\xC3\n", {std::string(80, '\x84')}},
+    {"Utf8Kept", "K\xC3\xB6ln \xE2\x82\xAC \u0142\u00F3d\u017A \u03A3\u03C3 \u0434\u0430 \u0153\n",
+     {"K\xC3\xB6ln \xE2\x82\xAC \u0142\u00F3d\u017A \u03A3\u03C3 \u0434\u0430 \u0153"}},
+    {"ControlsKeptAsCodes", "a\x01\x7F\x1B[b\n", {"a\x01\x7F\x1B[b"}},
+    // Columns, not characters or bytes, are cut at 80.
+    {"FiftyCjkShowForty", Times(50, Cjk) + "\nz", {Times(40, Cjk), "z"}},
+    {"EmojiCutAtEightyColumns", Times(81, Emoji) + "\nz", {Times(40, Emoji), "z"}},
+    {"WideCharacterNeverSplit", std::string(79, 'x') + Cjk + "\n" + std::string(78, 'x') + Cjk + "y\n",
+     {std::string(79, 'x'), std::string(78, 'x') + Cjk}},
+    {"MarkAfterTheEightiethCharacterStaysOnIt", std::string(80, 'x') + "\u0301y\n",
+     {std::string(80, 'x') + "\u0301"}},
+    {"EmojiThenALetterAndMark", Times(39, Emoji) + "e\u0301zz\n", {Times(39, Emoji) + "\u00E9z"}},
+    // A cluster beyond the room of a text is left out whole.
+    {"ClusterBeyondTheRoom", "ab" + Times(300, "\u0301") + "\n", {"a"}},
+    // What is not UTF-8 counts only within the kept part; there the line is
+    // code page 437 bytes.
+    {"InvalidWithinTheKeptPart", Times(79, "\xC3\xA4") + "\xC3\n", {Times(40, "\u251C\u00F1")}},
+    {"InvalidAfterTheKeptPart", Times(80, "\xC3\xA4") + "\xC3\n", {Times(80, "\xC3\xA4")}},
+    {"InvalidAfterFortyWideCharacters", Times(40, Cjk) + "\xFF\n", {Times(40, Cjk)}},
+    {"InvalidInALongLine", "ab\xFF" + std::string(200, 'x') + "\n", {"ab\u00A0" + std::string(77, 'x')}},
+    {"InvalidKeepsControls", "\x01\x7F\x80\n", {"\x01\x7F\u00C7"}},
     {"SubInASkippedTail", std::string(400, 'x') + "\x1A\n", {std::string(80, 'x')}},
+    {"SubBeyondTheGatheredBytes", Times(700, "\xC3\xA4") + "\x1A\n", {Times(80, "\xC3\xA4")}},
     {"CrThenSub", "one\r\x1A", {"one"}},
     {"CrAtTheEnd", "one\r", {"one"}},
     // Byte-order marks: only one at the very start counts.
     {"Utf8MarkSkipped", Mark8 + "one\ntwo", {"one", "two"}},
     {"Utf8MarkAlone", Mark8, {}},
-    {"Utf8MarkLaterIsACharacter", "a\n" + Mark8 + "b", {"a", "?b"}},
-    {"Utf8MarkCutShortIsBytes", "\xEF\xBBx\n", {"\xEF\xBBx"}},
+    {"Utf8MarkLaterIsACharacter", "a\n" + Mark8 + "b", {"a", Mark8 + "b"}},
+    {"Utf8MarkCutShortIsBytes", "\xEF\xBBx\n", {"\u2229\u2557x"}},
     {"Utf16LeCrLf", Utf16(u"one\r\ntwo\r\n"), {"one", "two"}},
     {"Utf16BeLfAndCr", Utf16(u"a\nb\rc\r\n", true), {"a", "b", "c"}},
-    {"Utf16LeCharacters", Utf16(u"K\u00F6ln \u20AC"), {"K\x94ln ?"}},
-    {"Utf16BeCharacters", Utf16(u"K\u00F6ln \u20AC", true), {"K\x94ln ?"}},
+    {"Utf16LeCharacters", Utf16(u"K\u00F6ln \u20AC"), {"K\u00F6ln \u20AC"}},
+    {"Utf16BeCharacters", Utf16(u"K\u00F6ln \u20AC", true), {"K\u00F6ln \u20AC"}},
     {"Utf16MarkAlone", Utf16(u""), {}},
-    {"Utf16PairIsOneCharacter", Utf16(u"a\U0001F600b"), {"a?b"}},
-    {"Utf16LoneSurrogates", Utf16({0xDC00, 'x', 0xD800, 'y', 0xD800, 0xD800, 0xDC00}), {"?x?y??"}},
+    {"Utf16PairIsOneCharacter", Utf16(u"a\U0001F600b"), {"a" + Emoji + "b"}},
+    {"Utf16LoneSurrogates", Utf16({0xDC00, 'x', 0xD800, 'y', 0xD800, 0xD800, 0xDC00}), {"?x?y?\U00010000"}},
     {"Utf16HighSurrogateAtTheEnd", Utf16({'a', 0xD83D}), {"a?"}},
     {"Utf16OddLastByte", Utf16(u"ab") + "c", {"ab?"}},
     {"Utf16OddLastByteAfterALineEnd", Utf16(u"ab\r\n") + "c", {"ab", "?"}},
     {"Utf16SubEndsTheText", Utf16(u"one\r\ntwo\x1Athree\r\n"), {"one", "two"}},
     {"Utf16LongLineCut", Utf16(std::u16string(100, 'x') + u"\r\nnext"), {std::string(80, 'x'), "next"}},
     {"Utf16LongLineOfUmlautsCut", Utf16(std::u16string(85, u'\u00E4') + u"\nnext"),
-     {std::string(80, '\x84'), "next"}},
-    // A byte order mark in the middle of UTF-16 is a character too.
-    {"Utf16MarkLaterIsACharacter", Utf16(u"a\uFEFFb"), {"a?b"}},
-    // Decomposed letters.
-    {"NfdLetters", "e\u0301 A\u030A u\u0308 n\u0303 C\u0327", {"\x82 \x8F \x81 \xA4 \x80"}},
-    {"Utf16NfdLetters", Utf16(u"e\u0301A\u030A", true), {"\x82\x8F"}},
-    {"MarkWithoutComposedLetter", "x\u0301 e\u0301\u0301 \u0308a", {"x? \x82? ?a"}},
-    {"PrecomposedTakesNoMark", "\u00E9\u0301", {"\x82?"}},
+     {Times(80, "\u00E4"), "next"}},
+    {"Utf16MarkLaterIsACharacter", Utf16(u"a\uFEFFb"), {"a\uFEFFb"}},
+    // Composed where read; a mark without a composed form stays on its letter.
+    {"NfdLetters", "e\u0301 A\u030A u\u0308 n\u0303 C\u0327 \u1100\u1161\u11A8",
+     {"\u00E9 \u00C5 \u00FC \u00F1 \u00C7 \uAC01"}},
+    {"Utf16NfdLetters", Utf16(u"e\u0301A\u030A", true), {"\u00E9\u00C5"}},
+    {"MarkWithoutComposedLetter", "x\u0301 e\u0301\u0301 \u0308a", {"x\u0301 \u00E9\u0301 \u0308a"}},
+    {"MarksPutInOrder", "a\u0301\u0323", {"\u1EA1\u0301"}},
     {"MarkAfterTheEightiethLetterJoinsIt", std::string(79, 'x') + "e\u0301zz\n",
-     {std::string(79, 'x') + "\x82"}},
-    {"MarkAfterEightyCharactersWithoutComposition", std::string(80, 'x') + "\u0301\n", {std::string(80, 'x')}},
-    {"EightyComposedLettersKept", Times(85, "e\u0301") + "\nz", {std::string(80, '\x82'), "z"}},
-    {"EightyFourByteCharactersThenALetterAndMark", Times(79, "\xF0\x9F\x98\x80") + "e\u0301\n",
-     {std::string(79, '?') + "\x82"}},
+     {std::string(79, 'x') + "\u00E9"}},
+    {"EightyComposedLettersKept", Times(85, "e\u0301") + "\nz", {Times(80, "\u00E9"), "z"}},
 };
 
 class NativeLines : public testing::TestWithParam<Case> {};
@@ -94,7 +110,12 @@ class NativeLines : public testing::TestWithParam<Case> {};
 TEST_P(NativeLines, EveryBufferAndReadSize)
 {
     const Case& c = GetParam();
-    for (uint32_t size = 1; size <= 400; ++size) {
+    std::vector<uint32_t> sizes;
+    for (uint32_t size = 1; size <= 400; ++size)
+        sizes.push_back(size);
+    // Around the room of a text and the bytes gathered for a line.
+    sizes.insert(sizes.end(), {511, 512, 513, 1023, 1024, 1025});
+    for (const uint32_t size : sizes) {
         fake::Reset();
         fake::SetFile("F", c.bytes);
         fake::SetBufferSize(size);

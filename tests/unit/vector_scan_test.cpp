@@ -19,28 +19,10 @@
 
 namespace {
 
-// The plain rule, one code at a time.
-std::string PlainRender(const std::vector<uint8_t>& in, bool utf8)
-{
-    std::string out;
-    for (const uint8_t c : in) {
-        if ((c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7) {
-            out += static_cast<char>(c);
-        } else if (utf8) {
-            uint8_t b[4];
-            const uint32_t n = EncodeUtf8(Cp437Glyph(c), b);
-            out.append(reinterpret_cast<const char*>(b), n);
-        } else {
-            out += '?';
-        }
-    }
-    return out;
-}
-
 std::string Render(const std::vector<uint8_t>& in, bool utf8)
 {
     std::vector<uint8_t> out(in.size() * MaxRenderedBytes + 1);
-    const uint32_t n = RenderCp437(in.data(), static_cast<uint32_t>(in.size()), utf8, out.data());
+    const uint32_t n = RenderText(in.data(), static_cast<uint32_t>(in.size()), utf8, out.data());
     return std::string(out.begin(), out.begin() + n);
 }
 
@@ -74,21 +56,46 @@ void EachCodeAtEachPlace(uint32_t maxLen, F f)
     }
 }
 
+// One piece of text within printable ASCII and what it shows as, in UTF-8
+// and in plain ASCII.
+struct RenderCase {
+    std::string In;
+    std::string Utf8;
+    std::string Ascii;
+};
+
+const RenderCase RenderCases[] = {
+    {"\x01", "\u263A", "?"},         {"\x1B", "\u2190", "?"},
+    {"\x7F", "\u2302", "?"},         {"\r", "\r", "\r"},
+    {"\n", "\n", "\n"},             {"\b", "\b", "\b"},
+    {"\a", "\a", "\a"},             {"\u00E9", "\u00E9", "?"},
+    {"e\u0301", "e\u0301", "e?"},    {"\u4E2D", "\u4E2D", "?"},
+    {"\U0001F600", "\U0001F600", "?"}, {"\u0085", "?", "?"},
+    {"\u202E", "?", "?"},             {"\xFF", "?", "?"},
+    {"\xE2\x80", "?", "?"},          {"\xC3\xA9\x80", "\u00E9?", "??"},
+};
+
 TEST(VectorScan, RenderingMatchesThePlainRule)
 {
-    // Up to three 16-byte steps and the tails, which overlap, around them.
+    // Up to three 16-byte steps and the tails, which overlap, around them;
+    // each piece at each place among them.
     for (const bool utf8 : {false, true}) {
         for (size_t len = 0; len <= 100; ++len) {
             const std::vector<uint8_t> plain = Plain(len);
-            ASSERT_EQ(Render(plain, utf8), PlainRender(plain, utf8)) << "plain text of " << len;
+            ASSERT_EQ(Render(plain, utf8), std::string(plain.begin(), plain.end())) << "plain text of " << len;
         }
-        for (size_t len = 1; len <= 48; ++len) {
-            for (size_t at = 0; at < len; ++at) {
-                for (int code = 0; code < 256; ++code) {
-                    std::vector<uint8_t> in = Plain(len);
-                    in[at] = static_cast<uint8_t>(code);
-                    ASSERT_EQ(Render(in, utf8), PlainRender(in, utf8))
-                        << "code " << code << " at " << at << " of " << len << (utf8 ? ", UTF-8" : ", ASCII");
+        for (const RenderCase& c : RenderCases) {
+            for (size_t len = 0; len <= 48; ++len) {
+                for (size_t at = 0; at <= len; ++at) {
+                    const std::vector<uint8_t> plain = Plain(len);
+                    std::vector<uint8_t> in(plain.begin(), plain.begin() + static_cast<long>(at));
+                    in.insert(in.end(), c.In.begin(), c.In.end());
+                    in.insert(in.end(), plain.begin() + static_cast<long>(at), plain.end());
+                    const std::string want = std::string(plain.begin(), plain.begin() + static_cast<long>(at)) +
+                                             (utf8 ? c.Utf8 : c.Ascii) +
+                                             std::string(plain.begin() + static_cast<long>(at), plain.end());
+                    ASSERT_EQ(Render(in, utf8), want) << c.Utf8 << " at " << at << " of " << len
+                                                      << (utf8 ? ", UTF-8" : ", ASCII");
                 }
             }
         }
@@ -112,7 +119,7 @@ TEST(VectorScan, PlainCopyMatchesThePlainRule)
             ASSERT_EQ(exact, text) << "copy of " << len;
         }
         Text80 t;
-        t.Len = static_cast<uint8_t>(len);
+        t.Len = static_cast<TextSize>(len);
         std::fill(std::begin(t.Ch), std::end(t.Ch), uint8_t{0xFF});
         std::copy(text.begin(), text.end(), t.Ch);
         uint8_t out[96];
@@ -178,8 +185,9 @@ TEST(VectorScan, NativeLineMatchesThePlainRule)
 {
     // The one-pass read of a printable line must hand any other code, DEL
     // included, to the general rules: one byte of 128 or more is no UTF-8,
-    // so the line is its bytes up to the first CR, LF or SUB, cut to 80, and
-    // the CR LF after it is consumed.
+    // so the line is its bytes up to the first CR, LF or SUB, cut to 80, as
+    // code page 437 (unless the byte is past the cut), and the CR LF after
+    // it is consumed.
     EachCodeAtEachPlace(81, [](const std::vector<uint8_t>& text, uint32_t at, int code) {
         const auto len = static_cast<uint32_t>(text.size());
         MemoryFile f;
@@ -195,8 +203,12 @@ TEST(VectorScan, NativeLineMatchesThePlainRule)
         ASSERT_EQ(ReadNativeLine(r, line), 0);
         const bool stop = at < len && (code == 13 || code == 10 || code == 26);
         const size_t kept = std::min<size_t>(stop ? at : len, 80);
-        ASSERT_EQ(std::string(line.Ch, line.Ch + line.Len),
-                  std::string(text.begin(), text.begin() + static_cast<long>(kept)))
+        std::vector<uint8_t> want(kept * 3);
+        want.resize(code >= 128 && at < kept ? Cp437ToUtf8(text.data(), static_cast<uint32_t>(kept), want.data())
+                                             : kept);
+        if (code < 128 || at >= kept)
+            std::copy(text.begin(), text.begin() + static_cast<long>(kept), want.begin());
+        ASSERT_EQ(std::string(line.Ch, line.Ch + line.Len), std::string(want.begin(), want.end()))
             << "code " << code << " at " << at << " of " << len;
         if (stop)
             return;

@@ -124,11 +124,29 @@ def front_cases():
         # Argument 0 by the Windows rule: a quoted name ends at its quote.
         Case("quoted_name_no_blank", None, 1, BANNER + ["Go?"], (4, 0), go_then([("key", "y")]),
              cmd='"{plyn}""Go?" yn'),
-        # Characters outside code page 437 and unpaired surrogates become '?'.
-        Case("unicode_in_display", ' "Grüße \u20ac \ud800 ☺?" yn', 2,
-             BANNER + ["Grüße ? ? ??"], (4, 0), [("wait", "Gr"), ("key", "n")]),
+        # Words are Unicode in NFC: any script shows as itself, a lone
+        # surrogate as U+FFFD, a character beyond U+FFFF as its pair.
+        Case("unicode_in_display", ' "Grüße \u20ac \ud800 ☺ \U0001f600?" yn', 2,
+             BANNER + ["Grüße € \ufffd ☺ \U0001f600?"], None, [("wait", "Gr"), ("key", "n")]),
+        Case("scripts_in_display", ' "Дальше? Συνέχεια; Żółć?" yn', 2,
+             BANNER + ["Дальше? Συνέχεια; Żółć?"], (4, 0), [("wait", "Żółć?"), ("key", "n")]),
+        # Decomposed letters compose; a mark with no composed form stays on
+        # its letter (wine's console gives it a cell of its own).
         Case("decomposed_in_display", ' "Cafe\u0301 x\u0301?" yn', 2,
-             BANNER + ["Café x??"], (4, 0), [("wait", "Caf"), ("key", "n")]),
+             BANNER + ["Café x\u0301?"], None, [("wait", "Caf"), ("key", "n")]),
+        # C1 and bidirectional controls never reach the console.
+        Case("controls_in_display", ' "a\u0085b\u202ec\u2066d\u009bx?" yn', 2,
+             BANNER + ["a?b?c?d?x?"], (4, 0), [("wait", "d?x?"), ("key", "n")]),
+        # 80 columns: the joining blank, the quote and 39 wide characters;
+        # the last goes as the closing quote. Wine's console gives each one
+        # cell, so the row and cursor are not a real console's.
+        Case("wide_word_cut_at_80_columns", ' "' + "日" * 50 + '" yn', 2,
+             BANNER + ["日" * 38], None, [("wait", "日" * 38), ("key", "n")]),
+        # The console's code page changes nothing: 1252 has no Ł or Д.
+        Case("any_console_code_page", None, 2,
+             ["Active code page: 1252"] + BANNER + ["Żółć € Дальше?"], (5, 0),
+             [("wait", "Дальше?"), ("key", "n")],
+             cmd='cmd /c chcp 1252 & {plyn} "Żółć € Дальше?" yn'),
         Case("long_command_line", ' "Go?" ' + "x" * 32000 + " yn", 1, BANNER + ["Go?"], (4, 0),
              go_then([("key", "y")])),
         # Text reaches the console, and keys come from it, whatever the
@@ -152,6 +170,8 @@ def front_cases():
              stdout=stream(BANNER, "Go?\r\n"), left=b"zzz"),
         Case("no_console_end_of_input", ' "Go?" yn', 99, [], (0, 0), detach=("pipe", b"x"),
              stdout=stream(BANNER, "Go?\r\n"), left=b""),
+        Case("no_console_unicode", ' "Żółć \u20ac\u0085\u202e ☺?" yn', 1, [], (0, 0),
+             detach=("pipe", b"y"), stdout=stream(BANNER, "Żółć €?? ☺?\r\n"), left=b""),
         Case("no_console_invalid_switch", ' "Go?" yn /X', 99, [], (0, 0), detach=("pipe", b""),
              stdout=stream(BANNER, "Invalid calling syntax!\r\n"), left=b""),
     ]
@@ -251,10 +271,17 @@ def pager_cases():
         Case("utf8_mark", " mark.txt y", 1, BANNER + ["", "Grüße"], (5, 0),
              [("wait", "Gr"), ("key", "y")], files={"mark.txt": "\ufeffGrüße".encode()}),
         Case("utf16_as_powershell_writes", " ps.txt y", 1,
-             BANNER + ["", "Grüße aus Köln ?", "Café"], (6, 0),
+             BANNER + ["", "Grüße aus Köln €", "Café"], (6, 0),
              [("wait", "Caf"), ("key", "y")],
              files={"ps.txt": "\ufeffGrüße aus Köln \u20ac\r\nCafe\u0301\r\n"
                     .encode("utf-16-le")}),
+        Case("utf8_beyond_cp437", " signs.txt y", 1, BANNER + ["", "€ œ ♥ ☺ Ωmega"], (5, 0),
+             [("wait", "mega"), ("key", "y")], files={"signs.txt": "€ œ ♥ ☺ Ωmega".encode()}),
+        # 80 columns: 50 wide characters show their first 40, in 40 of wine's cells.
+        Case("utf8_wide_line_cut", " wide.txt y", 1, BANNER + ["", "語" * 40, "end"], None,
+             [("wait", "end"), ("key", "y")], files={"wide.txt": ("語" * 50 + "\nend").encode()}),
+        Case("utf8_controls", " ctl.txt y", 1, BANNER + ["", "a?b?c?d"], (5, 0),
+             [("wait", "d"), ("key", "y")], files={"ctl.txt": "a\u0085b\u202ec\u2067d".encode()}),
         # Esc at a pause, with a character or (as wine gives it) without,
         # is a key: paging goes on.
         Case("esc_at_pause", " l25.txt y", 1, *scrolled(paged(25)),
@@ -280,8 +307,9 @@ def pager_cases():
              [("wait", "euro"), ("key", "y")], files={"preis€.txt": b"euro"}),
         Case("path_beyond_80", " " + "d" * 90 + "\\notes.txt y", 1, BANNER + ["", "long"], (5, 0),
              [("wait", "long"), ("key", "y")], files={"d" * 90 + "/Notes.txt": b"long"}),
-        Case("missing_name_beyond_cp437", " Łódź-2.txt y", 99,
-             BANNER + ["Error reading ?óD?-2.TXT Program abort..."], (4, 0)),
+        # FileName upper-cases a..z only.
+        Case("missing_name_beyond_ascii", " Łódź-2.txt y", 99,
+             BANNER + ["Error reading ŁóDź-2.TXT Program abort..."], (4, 0)),
         Case("trailing_dot", " abc. y", 1, BANNER + ["", "abc"], (5, 0),
              [("wait", "abc"), ("key", "y")], files={"ABC": b"abc"}),
         Case("directory_refused", " sub y", 99,

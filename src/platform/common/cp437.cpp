@@ -96,6 +96,18 @@ bool JoinMark(uint32_t cp, uint8_t* out, uint32_t n)
     return false;
 }
 
+uint32_t Cp437ToUtf8(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+    uint32_t o = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (in[i] < 0x80)
+            out[o++] = in[i];
+        else
+            o += EncodeUtf8(Glyphs[in[i]], out + o);
+    }
+    return o;
+}
+
 uint32_t Utf8ToCp437(const uint8_t* in, uint32_t n, uint8_t* out)
 {
     uint32_t o = 0;

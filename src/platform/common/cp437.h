@@ -35,6 +35,11 @@ inline uint32_t AddCp437(uint32_t cp, uint8_t* out, uint32_t n)
     return n + 1;
 }
 
+// Bytes taken as code page 437 codes to UTF-8: ASCII, controls and DEL
+// included, stays; 128..255 become their glyphs. out needs room for 3n
+// bytes; returns the length.
+uint32_t Cp437ToUtf8(const uint8_t* in, uint32_t n, uint8_t* out);
+
 // UTF-8 text to code page 437, character by character as AddCp437 adds
 // them; invalid bytes become one '?'. out needs room for n bytes; returns
 // the length.

@@ -35,8 +35,9 @@ void ReaderStart(LineReader& r, int (*fill)(void*, uint8_t*, uint32_t, uint32_t&
 int ReadDosLine(LineReader& r, Text80& line);
 
 // The same by the native rules (line_reader_native.cpp, which DOS leaves
-// out): LF, CR LF and CR each end a line, and a line that is valid UTF-8 is
-// decoded to code page 437.
+// out): LF, CR LF and CR each end a line; a line is kept composed (NFC),
+// in whole grapheme clusters within 80 columns, and one whose kept part is
+// not valid UTF-8 is taken as code page 437 bytes.
 int ReadNativeLine(LineReader& r, Text80& line);
 
 // Reads the next bufferful; sets Eof when there is none. Returns 0 or the

@@ -1,53 +1,106 @@
 // The native text rules: LF, CR LF and CR each end a line, SUB ends the
-// file. Up to 80 characters of a line are kept, as characters when the kept
-// part is valid UTF-8 and as bytes otherwise, so the first 320 bytes of a
-// line (80 characters of UTF-8 at most) are gathered before deciding; the
-// rest of the line is skipped.
+// file. A line is kept as a stored text keeps it: composed (NFC), whole
+// grapheme clusters within 80 columns and the text's room. When that kept
+// part is not valid UTF-8, the line's bytes are taken as code page 437
+// codes instead. The first GatherBytes of a line are gathered before
+// deciding, as a cluster may run on past the 80th column and composing may
+// shorten the text; the rest of the line is skipped.
+#include "base/unicode.h"
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
 
 namespace {
 
-constexpr uint32_t KeptChars = sizeof(Text80::Ch);
-constexpr uint32_t GatherBytes = KeptChars * 4;
+constexpr uint32_t KeptColumns = TextColumns;
+constexpr uint32_t GatherBytes = 2 * TextRoom;
 
-// The kept part of a line from its first n bytes: up to 80 characters when
-// they are valid UTF-8, each its code page 437 code or '?' (a letter and a
-// combining mark that code page 437 has as one letter are one character);
-// otherwise up to 80 bytes as they are. Only the characters kept decide.
-void KeepLine(const uint8_t* p, uint32_t n, Text80& line)
+// The valid UTF-8 that starts a line's gathered bytes.
+struct ValidStart {
+    uint32_t Len;
+    bool MayCompose;    // holds a character from U+0300 on, which composing may change
+    bool InvalidAfter;  // what follows is not valid UTF-8 (not just gathered no further)
+};
+
+// lineEnds: p[0..n) is the whole line, so a character cut short at its end
+// is invalid.
+ValidStart ScanUtf8(const uint8_t* p, uint32_t n, bool lineEnds)
 {
-    uint32_t len = n < KeptChars ? n : KeptChars;
-    // The byte after the 80th too: a mark there joins the 80th character.
-    const uint32_t look = n > KeptChars ? KeptChars + 1 : n;
+    ValidStart v{0, false, false};
+    uint32_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const int k = DecodeUtf8(p + i, n - i, cp);
+        if (k <= 0) {
+            v.InvalidAfter = k < 0 || lineEnds;
+            break;
+        }
+        v.MayCompose = v.MayCompose || cp >= 0x300;
+        i += static_cast<uint32_t>(k);
+    }
+    v.Len = i;
+    return v;
+}
+
+// Valid UTF-8 p[0..n) composed into out (room TextRoom + 4), as far as a
+// cut can reach: a longer text stops once it is past the room. Returns its
+// length.
+uint32_t ComposeStart(const uint8_t* p, uint32_t n, uint8_t* out)
+{
+    uint32_t wide[GatherBytes * UnicodeDecompositionFactor];
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < n;)
+        wide[m++] = NextChar(p, i);
+    // Never -1: there is room for the most a decomposition takes.
+    const int len = ComposeNfc(wide, m, sizeof wide / sizeof wide[0]);
+    uint32_t o = 0;
+    for (int k = 0; k < len && o <= TextRoom; ++k)
+        o += EncodeUtf8(wide[k], out + o);
+    return o;
+}
+
+void KeepBytes(const uint8_t* p, uint32_t n, Text80& line)
+{
+    __builtin_memcpy(line.Ch, p, n);
+    line.Len = static_cast<TextSize>(n);
+}
+
+// The kept part of a line from its first n bytes (all of it when lineEnds).
+void KeepLine(const uint8_t* p, uint32_t n, bool lineEnds, Text80& line)
+{
+    // Plain ASCII fills a column a byte. The byte after the 80th is looked
+    // at too: a mark there joins the 80th character.
+    const uint32_t look = n > KeptColumns ? KeptColumns + 1 : n;
     uint8_t high = 0;
     for (uint32_t i = 0; i < look; ++i)
         high |= p[i];
-    if (high < 0x80) {  // plain ASCII: characters and bytes agree
-        __builtin_memcpy(line.Ch, p, len);
-        line.Len = static_cast<uint8_t>(len);
+    if (high < 0x80) {
+        KeepBytes(p, n < KeptColumns ? n : KeptColumns, line);
         return;
     }
-    len = 0;
-    uint32_t i = 0;
-    uint32_t cp = 0;
-    while (i < n && len < KeptChars) {
-        // Within 320 bytes a character that starts among the first 80 is
-        // whole, and so is a mark after an 80th that is a letter; one cut
-        // short ends at the line's end, and is invalid.
-        const int k = DecodeUtf8(p + i, n - i, cp);
-        if (k <= 0) {
-            len = n < KeptChars ? n : KeptChars;
-            __builtin_memcpy(line.Ch, p, len);
-            line.Len = static_cast<uint8_t>(len);
-            return;
-        }
-        i += static_cast<uint32_t>(k);
-        len = AddCp437(cp, line.Ch, len);
+    const ValidStart v = ScanUtf8(p, n, lineEnds);
+    const uint8_t* text = p;
+    uint32_t len = v.Len;
+    uint8_t composed[TextRoom + 4];
+    if (v.MayCompose && !IsQuickNfcUtf8(p, len)) {
+        len = ComposeStart(p, len, composed);
+        text = composed;
     }
-    if (i < n && DecodeUtf8(p + i, n - i, cp) > 0)
-        JoinMark(cp, line.Ch, len);
-    line.Len = static_cast<uint8_t>(len);
+    // A character never fills more columns than it has bytes, so up to 80
+    // bytes need no cut; what is invalid counts only where the cut keeps it.
+    uint32_t keep = len;
+    uint32_t used = 0;
+    if (len > KeptColumns || v.InvalidAfter)
+        keep = FitColumnsUtf8(text, len, KeptColumns, TextRoom, used);
+    if (v.InvalidAfter && keep == len && used < KeptColumns && len < TextRoom) {
+        uint8_t glyphs[KeptColumns * 3];
+        StoreText(line, glyphs, Cp437ToUtf8(p, n < KeptColumns ? n : KeptColumns, glyphs));
+        return;
+    }
+    KeepBytes(text, keep, line);
 }
 
 // After the line's own bytes: consumes its line end. SUB stays, ending the
@@ -74,13 +127,13 @@ int TakeLineEnd(LineReader& r)
 // glyph) must be the line's stop.
 inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
 {
-    constexpr uint32_t Look = KeptChars + 2;  // 80 characters, the stop and an LF
+    constexpr uint32_t Look = KeptColumns + 2;  // 80 characters, the stop and an LF
     const uint32_t pos = r.Pos;  // kept: the stores to line may be anywhere
     if (r.End - pos < Look)
         return false;
     const uint8_t* p = r.Buf + pos;
     uint32_t stop = 0;
-    for (; stop < KeptChars; stop += 16) {
+    for (; stop < KeptColumns; stop += 16) {
         const Lanes v = LoadLanes(p + stop);
         __builtin_memcpy(line.Ch + stop, &v, sizeof v);
         if (const uint32_t bits = LaneBits(PrintableLanes(v)) ^ 0xFFFF) {
@@ -104,7 +157,7 @@ inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
     } else {
         return false;
     }
-    line.Len = static_cast<uint8_t>(stop);
+    line.Len = static_cast<TextSize>(stop);
     return true;
 }
 #endif
@@ -116,7 +169,7 @@ int ReadAnyNativeLine(LineReader& r, Text80& line)
     uint32_t n = 0;
     if (const int err = GatherToStop<true>(r, gathered, GatherBytes, n))
         return err;
-    KeepLine(gathered, n, line);
+    KeepLine(gathered, n, n < GatherBytes, line);
     // Holes of a sparse file may be passed over while the rest is skipped.
     r.Skipping = true;
     const int err = SkipToStop<true>(r);

@@ -1,6 +1,7 @@
 // Command-line words on POSIX: the shell has already split the line, so the
-// tail is the arguments joined with one blank, converted to code page 437,
-// then split again by the same rule as everywhere.
+// tail is the arguments joined with one blank, converted from the
+// terminal's charset to UTF-8 in NFC, then split again by the same rule as
+// everywhere.
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,7 +11,8 @@
 #include "platform/common/charsets.h"
 #include "platform/common/command_words.h"
 #include "platform/platform.h"
-#include "platform/common/cp437.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "platform/posix/layer.h"
 
 namespace {
@@ -18,31 +20,66 @@ namespace {
 TailWords Words;
 Text80 ProgramPath;
 
-// Text in the terminal's charset to code page 437: UTF-8 as everywhere, or
-// byte by byte from an 8-bit charset, as AddCp437 adds them ('?' for a
-// byte the charset leaves undefined).
-uint32_t ToCp437(const uint8_t* in, uint32_t n, uint8_t* out)
-{
-    const Charset* set = LocaleCharset().Set;
-    if (set == nullptr)
-        return Utf8ToCp437(in, n, out);
-    uint32_t o = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t cp = CharsetChar(*set, in[i]);
-        if (cp == 0)
-            out[o++] = '?';
-        else
-            o = AddCp437(cp, out, o);
-    }
-    return o;
-}
-
 void* Allocate(size_t n)
 {
     void* p = malloc(n ? n : 1);
     if (p == nullptr)
         _exit(ExitError);
     return p;
+}
+
+// Text in the terminal's charset to characters, one for each: UTF-8 (also
+// in plain ASCII), where what is not UTF-8 becomes one '?', or byte by byte
+// from an 8-bit charset ('?' for a byte it leaves undefined). out needs
+// room for n; returns the count.
+uint32_t ToChars(const uint8_t* in, uint32_t n, uint32_t* out)
+{
+    const Charset* set = LocaleCharset().Set;
+    uint32_t o = 0;
+    for (uint32_t i = 0; i < n;) {
+        uint32_t cp = 0;
+        if (set != nullptr) {
+            cp = CharsetChar(*set, in[i++]);
+        } else {
+            const int k = DecodeUtf8(in + i, n - i, cp);
+            if (k > 0) {
+                i += static_cast<uint32_t>(k);
+            } else {
+                i += k < 0 ? static_cast<uint32_t>(-k) : n - i;  // cut short at the end too
+                cp = 0;
+            }
+        }
+        out[o++] = cp != 0 ? cp : '?';
+    }
+    return o;
+}
+
+// Room for n characters and what composing them may take.
+uint32_t* CharRoom(size_t n)
+{
+    return static_cast<uint32_t*>(Allocate((n * UnicodeDecompositionFactor + 1) * sizeof(uint32_t)));
+}
+
+struct Utf8Text {
+    uint8_t* Bytes;
+    uint32_t Len;
+};
+
+// chars[0..n), from CharRoom(n), composed to NFC and written as UTF-8 into
+// a new buffer; chars is freed.
+Utf8Text ComposedUtf8(uint32_t* chars, uint32_t n)
+{
+    const int composed = ComposeNfc(chars, n, n * UnicodeDecompositionFactor + 1);
+    const uint32_t count = composed < 0 ? n : static_cast<uint32_t>(composed);
+    uint8_t scratch[4];
+    uint32_t len = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        len += EncodeUtf8(chars[i], scratch);
+    Utf8Text text{static_cast<uint8_t*>(Allocate(len)), 0};
+    for (uint32_t i = 0; i < count; ++i)
+        text.Len += EncodeUtf8(chars[i], text.Bytes + text.Len);
+    free(chars);
+    return text;
 }
 
 // argv[0] found as a shell finds a command: with a slash, from the working
@@ -94,14 +131,15 @@ void FindProgramPath(const char* argv0)
 #endif
     if (n <= 0)
         n = ProgramPathFromArgv0(argv0, path) ? static_cast<ssize_t>(strlen(path)) : 0;
-    uint8_t converted[PATH_MAX + 1];
-    const uint32_t len =
-        ToCp437(reinterpret_cast<const uint8_t*>(path), static_cast<uint32_t>(n), converted);
-    StoreText(ProgramPath, converted, len);
+    uint32_t* chars = CharRoom(static_cast<size_t>(n));
+    const uint32_t count = ToChars(reinterpret_cast<const uint8_t*>(path), static_cast<uint32_t>(n), chars);
+    const Utf8Text text = ComposedUtf8(chars, count);
+    StoreText(ProgramPath, text.Bytes, text.Len);
+    free(text.Bytes);
 }
 
 // The first word as its bytes came, whole: the file name's own spelling,
-// which code page 437 and the 80-character cut may have lost. The words of
+// which the conversion and the 80-column cut may have lost. The words of
 // the converted tail are the same runs (conversion turns no byte above 127
 // into a code of 32 or below), so it is the first run of bytes above 32.
 const char* TypedFirstWord = "";
@@ -139,19 +177,21 @@ void StartArgs(int argc, char** argv)
     size_t total = 0;
     for (int i = 1; i < argc; ++i)
         total += strlen(argv[i]) + 1;
-    uint8_t* const tail = static_cast<uint8_t*>(Allocate(total));
-    uint32_t n = 0;
+    uint32_t* const chars = CharRoom(total);
+    uint32_t count = 0;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
-            tail[n++] = ' ';
+            chars[count++] = ' ';
         const size_t len = strlen(argv[i]);
-        n += ToCp437(reinterpret_cast<const uint8_t*>(argv[i]), static_cast<uint32_t>(len),
-                     tail + n);
+        count += ToChars(reinterpret_cast<const uint8_t*>(argv[i]), static_cast<uint32_t>(len),
+                         chars + count);
     }
+    const Utf8Text tail = ComposedUtf8(chars, count);
+    const uint32_t n = tail.Len;
     // At most one word for every two bytes of tail.
     Words.Start = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));
     Words.Len = static_cast<uint32_t*>(Allocate((n / 2 + 1) * sizeof(uint32_t)));
-    SplitTail(Words, tail, n);
+    SplitTail(Words, tail.Bytes, n);
 }
 
 uint32_t ArgCount()

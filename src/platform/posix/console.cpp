@@ -19,8 +19,8 @@ PosixConsole Console;
 namespace {
 
 // Written out as soon as less than Reserve is left after a write, so that
-// the next, 80 codes at most, fits even rendered: no write checks the room
-// first or is cut in two.
+// the next, one text's bytes at most, fits even rendered: no write checks
+// the room first or is cut in two.
 alignas(64) uint8_t OutBuf[1 << 17];
 uint32_t OutLen;
 constexpr uint32_t Piece = sizeof(Text80::Ch);
@@ -33,7 +33,7 @@ volatile sig_atomic_t Column;
 // noted as each buffer goes out rather than byte by byte: what a stop's
 // redraw shows again, and without a terminal whether an exit must end the
 // row. A longer row keeps its start.
-constexpr uint32_t RowCap = 2 * 80 * MaxRenderedBytes;
+constexpr uint32_t RowCap = 2 * Piece * MaxRenderedBytes;
 uint8_t Row[RowCap];
 volatile sig_atomic_t RowLen;
 
@@ -244,14 +244,17 @@ void KeepReserve()
 
 } // namespace
 
-// Any text, in pieces that fit: printable ASCII is copied as it is, tested
-// in the same pass; anything else is rendered.
+// Any text, in pieces that fit and end where a character does: printable
+// ASCII is copied as it is, tested in the same pass; anything else is
+// rendered.
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
     for (;;) {
-        const uint32_t take = n < Piece ? n : Piece;
+        uint32_t take = n < Piece ? n : Piece;
+        while (take < n && take > Piece - 4 && !StartsChar(p[take]))
+            --take;
         uint8_t* const out = OutBuf + OutLen;
-        OutLen += CopyIfPrintable(p, take, out) ? take : RenderCp437(p, take, Console.Utf8, out);
+        OutLen += CopyIfPrintable(p, take, out) ? take : RenderText(p, take, Console.Utf8, out);
         KeepReserve();
         if (take == n)
             return;
@@ -261,7 +264,7 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
 }
 
 // A stored text, most often a line of the file: printable ASCII is copied
-// as it is, in whole lanes from its record (the codes past Len are the
+// as it is, in whole lanes from its record (the bytes past Len are the
 // record's own), tested in the same pass; anything else is rendered.
 void ConWrite(const Text80& t)
 {
@@ -270,7 +273,7 @@ void ConWrite(const Text80& t)
     if (CopyLanesIfPrintable(t.Ch, n, out))
         OutLen += n;
     else
-        OutLen += RenderCp437(t.Ch, n, Console.Utf8, out);
+        OutLen += RenderText(t.Ch, n, Console.Utf8, out);
     KeepReserve();
 }
 

@@ -152,16 +152,16 @@ void PassHole(int fd);
 bool MatchPathCase(const char* name, char* out, size_t outSize);
 
 // ---- Rendering (render.cpp) ------------------------------------------------
-// How code page 437 text reaches the terminal: CR, LF, BS and BEL act, every
-// other code becomes its glyph, so no byte from a file or the command line
-// can start a control or escape sequence.
+// How text reaches the terminal: each character as ShownChar gives it, so
+// no byte from a file or the command line can start a control or escape
+// sequence, in the terminal's charset.
 
 
 struct Charset;
 
 // The terminal's charset, as the locale says: UTF-8, an 8-bit Set, or (an
 // unknown name) plain ASCII with Set null. Found once; the first call also
-// makes what RenderCp437 and CharsetKeyCodes use.
+// makes what RenderText and CharsetKeyCodes use.
 struct TerminalCharset {
     bool Utf8;
     const Charset* Set;
@@ -172,14 +172,17 @@ const TerminalCharset& LocaleCharset();
 // (0 for none) for the key decoder; otherwise nullptr.
 const uint8_t* CharsetKeyCodes();
 
-// Most bytes one code can take in the output (every glyph is below U+10000).
+// Most bytes the output takes for one byte of text: a control code's glyph
+// (every glyph is below U+10000); every longer character takes no more
+// than its own bytes, or one '?'.
 constexpr uint32_t MaxRenderedBytes = 3;
 
-// Renders n codes into out (room for n * MaxRenderedBytes); returns the
-// length. utf8: each glyph as UTF-8; otherwise its byte in the locale's
-// 8-bit charset, '?' where that lacks it (all but ASCII in plain ASCII).
-// Text known to be printable ASCII needs none of it (CopyLanesIfPrintable).
-uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out);
+// Renders UTF-8 in[0..n) into out (room for n * MaxRenderedBytes); returns
+// the length. utf8: each shown character as UTF-8; otherwise its byte in
+// the locale's 8-bit charset, '?' where that lacks it (all but ASCII in
+// plain ASCII). What is not valid UTF-8 becomes '?'. Text known to be
+// printable ASCII needs none of it (CopyLanesIfPrintable).
+uint32_t RenderText(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out);
 
 // ---- The speaker (speaker.cpp) ---------------------------------------------
 // Silences a tone started by Sound; safe inside a signal handler.

@@ -4,20 +4,27 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/common/cp437.h"
 #include "base/unicode.h"
+#include "base/utf8.h"
+#include "platform/common/charsets.h"
 
 namespace {
 
-// The next character of a name, upper-cased by Unicode's simple mapping; a
-// byte that is not valid UTF-8 stands for itself alone (above every code
-// point, so it meets no character).
+// The next character of a name, upper-cased by Unicode's simple mapping:
+// UTF-8, or in a locale of an 8-bit charset one byte of it. A byte that is
+// neither stands for itself alone (above every code point, so it meets no
+// character).
 uint32_t NextFolded(const char*& p, const char* end)
 {
     const auto* b = reinterpret_cast<const uint8_t*>(p);
+    const Charset* set = LocaleCharset().Set;
     uint32_t cp = 0;
-    int k = DecodeUtf8(b, static_cast<uint32_t>(end - p), cp);
-    if (k <= 0) {
+    int k = 1;
+    if (set != nullptr)
+        cp = CharsetChar(*set, *b);
+    else
+        k = DecodeUtf8(b, static_cast<uint32_t>(end - p), cp);
+    if (k <= 0 || cp == 0) {
         cp = 0x110000u + *b;
         k = 1;
     } else {

@@ -1,4 +1,4 @@
-// Codes to the bytes the terminal shows, and the locale that says which kind.
+// Text to the bytes the terminal shows, and the locale that says which kind.
 #include "platform/posix/layer.h"
 
 #include <langinfo.h>
@@ -11,6 +11,7 @@
 #include "platform/common/charsets.h"
 #include "platform/common/cp437.h"
 #include "platform/common/line_scan.h"
+#include "platform/common/shown_char.h"
 
 namespace {
 
@@ -25,46 +26,52 @@ inline bool Printable16(const uint8_t* p)
 #endif
 }
 
-// The codes that go out as they are.
-inline bool PassesAsIs(uint8_t c)
-{
-    return (c >= 32 && c < 127) || c == 13 || c == 10 || c == 8 || c == 7;
-}
+// What a character the terminal is sent becomes outside UTF-8: its byte in
+// the locale's 8-bit charset, '?' where that lacks it (all but ASCII in
+// plain ASCII). A shown character is never a C1 control, so neither is its
+// byte.
+const Charset* EightBitSet;
 
-// What each code becomes outside UTF-8: its glyph's byte in the locale's
-// 8-bit charset, '?' where that lacks it (all '?' in plain ASCII).
-struct ByteTable {
-    uint8_t Of[256];
-};
-constexpr ByteTable AllUnknown()
+uint8_t EightBitByte(uint32_t shown)
 {
-    ByteTable t{};
-    for (uint8_t& b : t.Of)
-        b = '?';
-    return t;
+    if (shown < 0x80)
+        return static_cast<uint8_t>(shown);
+    const int b = EightBitSet != nullptr ? CharsetByte(*EightBitSet, shown) : -1;
+    return b < 0 ? '?' : static_cast<uint8_t>(b);
 }
-ByteTable EightBitByte = AllUnknown();
 
 // The charset's keys: the code page 437 code of byte 0x80 + i, 0 for none.
 uint8_t KeyCodes[128];
 
 } // namespace
 
-// Code by code, but runs of 16 plain codes are copied whole.
-uint32_t RenderCp437(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
+// Character by character, but runs of 16 printable ASCII bytes at the start
+// are copied whole.
+uint32_t RenderText(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
 {
     uint32_t o = 0;
     uint32_t i = 0;
     for (; i + 16 <= n && Printable16(in + i); i += 16, o += 16)
         __builtin_memcpy(out + o, in + i, 16);
-    for (; i < n; ++i) {
-        const uint8_t c = in[i];
-        if (PassesAsIs(c))
-            out[o++] = c;
-        else if (utf8)
-            o += EncodeUtf8(Cp437Glyph(c), out + o);
+    while (i < n) {
+        uint32_t cp = in[i];
+        if (cp >= 32 && cp < 127) {
+            out[o++] = in[i++];
+            continue;
+        }
+        const int k = DecodeUtf8(in + i, n - i, cp);
+        if (k > 0) {
+            i += static_cast<uint32_t>(k);
+            cp = ShownChar(cp);
+        } else {
+            // What is not UTF-8, a character cut short at the end too, is one '?'.
+            i += k < 0 ? static_cast<uint32_t>(-k) : n - i;
+            cp = '?';
+        }
+        if (utf8)
+            o += EncodeUtf8(cp, out + o);
         else
-            out[o++] = EightBitByte.Of[c];
+            out[o++] = EightBitByte(cp);
     }
     return o;
 }
@@ -126,13 +133,7 @@ TerminalCharset FindTerminalCharset()
 
 void FillTables(const Charset* set)
 {
-    for (uint32_t c = 0; c < 256; ++c) {
-        const uint32_t cp = Cp437Glyph(static_cast<uint8_t>(c));
-        // A byte the terminal would take for a control is never written.
-        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
-        const int b = set == nullptr || control ? -1 : CharsetByte(*set, cp);
-        EightBitByte.Of[c] = b < 0 ? '?' : static_cast<uint8_t>(b);
-    }
+    EightBitSet = set;
     for (uint32_t i = 0; i < 128; ++i) {
         const uint32_t cp = set == nullptr ? 0 : set->High[i];
         const int code = cp == 0 ? -1 : Cp437CodeOf(cp);

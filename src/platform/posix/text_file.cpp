@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/common/cp437.h"
+#include "base/utf8.h"
+#include "platform/common/charsets.h"
 #include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
 #include "platform/common/text_source.h"
@@ -60,6 +61,26 @@ int FillFromRegularFile(uint8_t* buf, uint32_t cap, uint32_t& got)
     }
 }
 
+// name in the locale's 8-bit charset, or as it is, into out (room for
+// TextRoom + 1); false when the charset lacks one of its characters.
+bool LocaleName(const Text80& name, char* out)
+{
+    const Charset* set = LocaleCharset().Set;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < name.Len;) {
+        if (set == nullptr) {
+            out[n++] = static_cast<char>(name.Ch[i++]);
+            continue;
+        }
+        const int b = CharsetByte(*set, NextChar(name.Ch, i));
+        if (b <= 0)
+            return false;
+        out[n++] = static_cast<char>(b);
+    }
+    out[n] = 0;
+    return true;
+}
+
 int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 {
     FlushOutput();  // what is written so far shows before a read that may take time
@@ -83,23 +104,14 @@ int FillFromFd(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 int OpenText(const Text80& name)
 {
     // The first word's own bytes when FileName comes from it, so a name
-    // beyond code page 437 or 80 characters still opens; otherwise back from
-    // code page 437 to the UTF-8 the file system speaks.
-    char converted[80 * 3 + 1];
+    // beyond the 80-column cut still opens; otherwise its UTF-8, in the
+    // charset of the locale's file names.
+    char converted[TextRoom + 1];
     const char* path = converted;
-    if (NamesFirstWord(name)) {
+    if (NamesFirstWord(name))
         path = FirstWordAsTyped();
-    } else {
-        uint32_t n = 0;
-        for (uint32_t i = 0; i < name.Len; ++i) {
-            const uint8_t c = name.Ch[i];
-            if (c < 128)
-                converted[n++] = static_cast<char>(c);
-            else
-                n += EncodeUtf8(Cp437Glyph(c), reinterpret_cast<uint8_t*>(converted + n));
-        }
-        converted[n] = 0;
-    }
+    else if (!LocaleName(name, converted))
+        return ENOENT;
     char found[4096];
     if (*path == 0 || !MatchPathCase(path, found, sizeof found))
         return ENOENT;

@@ -6,10 +6,11 @@
 
 namespace {
 
-// A command line holds at most 32,767 UTF-16 units; one code each at most.
+// A command line holds at most 32,767 UTF-16 units.
 constexpr uint32_t MaxTail = 32768;
-uint8_t Tail[MaxTail];
-// At most one word for every two codes of the tail.
+uint32_t Work[WorkRoom(MaxTail)];
+uint8_t Tail[Utf8Room(MaxTail)];
+// At most one word for every two units of the tail.
 uint32_t WordStart[MaxTail / 2 + 1];
 uint32_t WordLen[MaxTail / 2 + 1];
 TailWords Words{Tail, WordStart, WordLen, 0};
@@ -17,13 +18,12 @@ Text80 ProgramPath;
 // The first word in its own UTF-16, whole, for the file name.
 wchar_t TypedFirstWord[MaxTail + 1];
 
+// Before the tail, in the tail's room.
 void FindProgramPath()
 {
     static wchar_t path[MaxTail];
     const DWORD n = GetModuleFileNameW(nullptr, path, MaxTail);
-    uint8_t converted[MaxTail];
-    const uint32_t len = Utf16ToCp437(path, n < MaxTail ? n : 0, converted, MaxTail);
-    StoreText(ProgramPath, converted, len);
+    StoreText(ProgramPath, Tail, Utf16ToNfcUtf8(path, n < MaxTail ? n : 0, Work, Tail));
 }
 
 } // namespace
@@ -32,7 +32,7 @@ void StartArgs()
 {
     FindProgramPath();
     const wchar_t* line = GetCommandLineW();
-    const CommandTail t = SplitCommandLine(line != nullptr ? line : L"", Tail, MaxTail, Words);
+    const CommandTail t = SplitCommandLine(line != nullptr ? line : L"", Work, Tail, Words);
     const uint32_t n = t.FirstWordLength < MaxTail ? t.FirstWordLength : MaxTail;
     for (uint32_t i = 0; i < n; ++i)
         TypedFirstWord[i] = t.Units[t.FirstWordAt + i];

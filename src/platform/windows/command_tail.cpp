@@ -1,6 +1,6 @@
 #include "platform/windows/command_tail.h"
 
-#include "platform/common/cp437.h"
+#include "base/utf8.h"
 
 const Utf16Unit* AfterProgramName(const Utf16Unit* line)
 {
@@ -16,27 +16,27 @@ const Utf16Unit* AfterProgramName(const Utf16Unit* line)
     return p;
 }
 
-uint32_t Utf16ToCp437(const Utf16Unit* in, uint32_t n, uint8_t* out, uint32_t cap)
+uint32_t Utf16ToNfcUtf8(const Utf16Unit* in, uint32_t n, uint32_t* work, uint8_t* out)
 {
-    uint32_t o = 0;
-    for (uint32_t i = 0; i < n && o < cap; ++i) {
-        uint32_t u = in[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
-            u = 0x10000 + ((u - 0xD800) << 10) + (in[++i] - 0xDC00u);
-        else if (u >= 0xD800 && u <= 0xDFFF)
-            u = '?';
-        o = AddCp437(u, out, o);
-    }
-    return o;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n;)
+        work[count++] = NextUtf16(in, n, i);
+    const int composed = ComposeNfc(work, count, WorkRoom(n));
+    if (composed >= 0)
+        count = static_cast<uint32_t>(composed);
+    uint32_t len = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        len += EncodeUtf8(work[i], out + len);
+    return len;
 }
 
-CommandTail SplitCommandLine(const Utf16Unit* line, uint8_t* codes, uint32_t cap,
+CommandTail SplitCommandLine(const Utf16Unit* line, uint32_t* work, uint8_t* bytes,
                              TailWords& words)
 {
     CommandTail t{AfterProgramName(line), 0, 0, 0};
     while (t.Units[t.Length] != 0)
         ++t.Length;
-    SplitTail(words, codes, Utf16ToCp437(t.Units, t.Length, codes, cap));
+    SplitTail(words, bytes, Utf16ToNfcUtf8(t.Units, t.Length, work, bytes));
     uint32_t pos = 0;
     while (pos < t.Length && t.Units[pos] <= 32)
         ++pos;

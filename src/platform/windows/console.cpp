@@ -1,10 +1,13 @@
-// The Windows console. Text goes to CONOUT$ as the Unicode glyph of each
-// code page 437 code, so no byte can start an escape sequence whatever the
-// console's code page or modes; CR, LF, BS and BEL act as on a PC screen.
-// Without a console, text goes to standard output as UTF-8 glyphs.
+// The Windows console. Text comes as UTF-8 and goes to CONOUT$ as UTF-16,
+// each character as ShownChar shows it, so nothing can start an escape
+// sequence whatever the console's code page or modes; CR, LF, BS and BEL
+// act as on a PC screen. Without a console, text goes to standard output as
+// UTF-8, shown the same way.
 #include "platform/common/cp437.h"
+#include "platform/common/shown_char.h"
 #include "platform/platform.h"
 #include "platform/windows/layer.h"
+#include "platform/windows/utf16.h"
 
 WindowsConsole Console;
 
@@ -100,46 +103,89 @@ void BackSpace()
     }
 }
 
-void ToConsole(const uint8_t* p, uint32_t n)
+// The character at p[i] as it is shown; moves i past it. A byte that is not
+// valid UTF-8 is its PC code's glyph, as in a line of such bytes.
+uint32_t NextShown(const uint8_t* p, uint32_t n, uint32_t& i)
 {
-    for (uint32_t i = 0; i < n; ++i) {
-        if (WideLen + 1 >= sizeof Wide / sizeof Wide[0])
-            FlushOutput();
-        const uint8_t c = p[i];
-        switch (c) {
-        case Cr:
-            Wide[WideLen++] = L'\r';
-            AtColumn0 = true;
-            break;
-        case Lf:
-            LineFeed();
-            break;
-        case Bs:
-            BackSpace();
-            break;
-        case Bel:
-            Wide[WideLen++] = L'\a';
-            break;
-        default:
-            Wide[WideLen++] = static_cast<wchar_t>(Cp437Glyph(c));
-            AtColumn0 = false;
-        }
+    uint32_t cp = 0;
+    const int k = DecodeUtf8(p + i, n - i, cp);
+    if (k > 0) {
+        i += static_cast<uint32_t>(k);
+        return ShownChar(cp);
+    }
+    return Cp437Glyph(p[i++]);
+}
+
+// One character, already as shown, into the console's buffer.
+void ToConsole(uint32_t c)
+{
+    if (WideLen + 2 >= sizeof Wide / sizeof Wide[0])
+        FlushOutput();
+    switch (c) {
+    case Cr:
+        Wide[WideLen++] = L'\r';
+        AtColumn0 = true;
+        break;
+    case Lf:
+        LineFeed();
+        break;
+    case Bs:
+        BackSpace();
+        break;
+    case Bel:
+        Wide[WideLen++] = L'\a';
+        break;
+    default:
+        WideLen += PutUtf16(c, Wide + WideLen);
+        AtColumn0 = false;
     }
 }
 
-void ToStream(const uint8_t* p, uint32_t n)
+void ToStream(uint32_t c)
 {
-    for (uint32_t i = 0; i < n; ++i) {
-        if (ByteLen + 3 > sizeof Bytes)
-            FlushOutput();
-        const uint8_t c = p[i];
-        if ((c >= 32 && c < 127) || c == Cr || c == Lf || c == Bs || c == Bel)
-            Bytes[ByteLen++] = c;
-        else
-            ByteLen += EncodeUtf8(Cp437Glyph(c), Bytes + ByteLen);
-        if (c != Bel)
-            RowBegun = c != Lf;
+    if (ByteLen + 4 > sizeof Bytes)
+        FlushOutput();
+    ByteLen += EncodeUtf8(c, Bytes + ByteLen);
+    if (c != Bel)
+        RowBegun = c != Lf;
+}
+
+void Put(uint32_t shown)
+{
+    if (Console.TextToConsole)
+        ToConsole(shown);
+    else
+        ToStream(shown);
+}
+
+bool IsPrintableAscii(uint8_t b)
+{
+    return b >= 0x20 && b < 0x7F;
+}
+
+// A run of printable ASCII, most of any text, copied as it is without a
+// decode; returns its length.
+uint32_t PutAsciiRun(const uint8_t* p, uint32_t n)
+{
+    uint32_t k = 0;
+    if (Console.TextToConsole) {
+        for (; k < n && IsPrintableAscii(p[k]); ++k) {
+            if (WideLen == sizeof Wide / sizeof Wide[0])
+                FlushOutput();
+            Wide[WideLen++] = static_cast<wchar_t>(p[k]);
+        }
+        if (k > 0)
+            AtColumn0 = false;
+    } else {
+        for (; k < n && IsPrintableAscii(p[k]); ++k) {
+            if (ByteLen == sizeof Bytes)
+                FlushOutput();
+            Bytes[ByteLen++] = p[k];
+        }
+        if (k > 0)
+            RowBegun = 1;
     }
+    return k;
 }
 
 // Written as it is: a failure here changes nothing on the way out.
@@ -251,10 +297,11 @@ void FlushOutput()
 
 void ConWriteBytes(const uint8_t* p, uint32_t n)
 {
-    if (Console.TextToConsole)
-        ToConsole(p, n);
-    else
-        ToStream(p, n);
+    for (uint32_t i = 0; i < n;) {
+        i += PutAsciiRun(p + i, n - i);
+        if (i < n)
+            Put(NextShown(p, n, i));
+    }
     // Visible on return: a slow file or a wait never hides what was written.
     FlushOutput();
 }
@@ -266,8 +313,8 @@ void ConWrite(const Text80& t)
 
 void ConWriteChar(Char ch)
 {
-    uint8_t bytes[4];
-    ConWriteBytes(bytes, EncodeUtf8(ch, bytes));
+    Put(ShownChar(ch));
+    FlushOutput();
 }
 
 // A row's end: CR then LF into the buffer, as the pair shows, with no pass

@@ -10,7 +10,7 @@ struct WindowsConsole {
     HANDLE KeyIn = INVALID_HANDLE_VALUE;
     HANDLE TextOut = INVALID_HANDLE_VALUE;
     bool KeysFromConsole = false;  // key records; flush applies
-    bool TextToConsole = false;    // WriteConsoleW of glyphs
+    bool TextToConsole = false;    // WriteConsoleW of UTF-16
     bool BreakCheck = true;
     // Set by the control handler, taken by ReadKey, dropped by a flush.
     volatile LONG PendingBreak = 0;

@@ -1,12 +1,13 @@
 // The one text file PLYN shows: opened by name (Windows matches names
 // without regard to case) and read through the shared line reader with the
 // native text rules.
-#include "platform/common/cp437.h"
+#include "base/utf8.h"
 #include "platform/common/first_word.h"
 #include "platform/common/line_reader.h"
 #include "platform/common/text_source.h"
 #include "platform/platform.h"
 #include "platform/windows/layer.h"
+#include "platform/windows/utf16.h"
 
 namespace {
 
@@ -48,18 +49,18 @@ int FillFromFile(void*, uint8_t* buf, uint32_t cap, uint32_t& got)
 
 int OpenText(const Text80& name)
 {
-    // The first word as typed when FileName comes from it, so a name beyond
-    // code page 437 or 80 characters still opens; otherwise back from code
-    // page 437 to the UTF-16 of the file system.
+    // The first word as typed when FileName comes from it, so a name of
+    // more than 80 columns still opens; otherwise FileName's UTF-8 as the
+    // UTF-16 of the file system (never more units than bytes).
     wchar_t converted[sizeof name.Ch + 1];
     const wchar_t* path = converted;
     if (NamesFirstWord(name)) {
         path = FirstWordAsTyped();
     } else {
-        for (uint32_t i = 0; i < name.Len; ++i)
-            converted[i] =
-                static_cast<wchar_t>(name.Ch[i] < 128 ? name.Ch[i] : Cp437Glyph(name.Ch[i]));
-        converted[name.Len] = 0;
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < name.Len;)
+            n += PutUtf16(NextChar(name.Ch, i), converted + n);
+        converted[n] = 0;
     }
     if (*path == 0)
         return IoReadFailed;
