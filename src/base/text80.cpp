@@ -40,6 +40,13 @@ uint32_t BytesOfChars(const uint8_t* p, uint32_t n, uint32_t count)
 }
 #endif
 
+// Appends what fits of src[0..n).
+void AppendBytes(Text255& dst, const uint8_t* src, uint32_t n)
+{
+    for (uint32_t i = 0; i < n && dst.Len < BuildRoom; ++i)
+        dst.Ch[dst.Len++] = src[i];
+}
+
 } // namespace
 
 void StoreText(Text80& dst, const uint8_t* src, uint32_t n)
@@ -63,28 +70,25 @@ void StoreText(Text80& dst, const char* zstr)
 void Append(Text255& dst, const Text80& src)
 {
     uint32_t n = src.Len;
+#if PLYN_CHAR_BITS != 8
     if (n > BuildRoom - dst.Len) {
         n = BuildRoom - dst.Len;
-#if PLYN_CHAR_BITS != 8
         while (n > 0 && !StartsChar(src.Ch[n]))
             --n;  // whole characters only
-#endif
     }
-    for (uint32_t i = 0; i < n; ++i)
-        dst.Ch[dst.Len++] = src.Ch[i];
+#endif
+    AppendBytes(dst, src.Ch, n);
 }
 
 void Append(Text255& dst, Char ch)
 {
 #if PLYN_CHAR_BITS == 8
-    if (dst.Len < BuildRoom)
-        dst.Ch[dst.Len++] = ch;
+    AppendBytes(dst, &ch, 1);
 #else
     uint8_t bytes[4];
     const uint32_t n = EncodeUtf8(ch, bytes);
     if (n <= BuildRoom - dst.Len)
-        for (uint32_t i = 0; i < n; ++i)
-            dst.Ch[dst.Len++] = bytes[i];
+        AppendBytes(dst, bytes, n);
 #endif
 }
 
