@@ -61,7 +61,7 @@ TEST(KeyDecoderRegression, MouseReportsAndCodedKeys)
         {"Backspace as CSI u", {Bytes("\x1b[127u")}, {8}},
         {"a release is no key", {Bytes("\x1b[110;1:3uy")}, {'y'}},
         {"a repeat is a key", {Bytes("\x1b[110;1:2u")}, {'n'}},
-        {"a code without a glyph", {Bytes("\x1b[8364uy")}, {'y'}},
+        {"a code beyond code page 437", {Bytes("\x1b[8364uy")}, {8364, 'y'}},
         {"modified cursor key with an event type", {Bytes("\x1b[1;5:1A")}, {0, 141}},
     };
     for (const Case& c : cases)

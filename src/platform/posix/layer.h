@@ -161,16 +161,16 @@ struct Charset;
 
 // The terminal's charset, as the locale says: UTF-8, an 8-bit Set, or (an
 // unknown name) plain ASCII with Set null. Found once; the first call also
-// makes what RenderCp437 and CharsetKeyCodes use.
+// makes what RenderCp437 and CharsetKeyChars use.
 struct TerminalCharset {
     bool Utf8;
     const Charset* Set;
 };
 const TerminalCharset& LocaleCharset();
 
-// With an 8-bit charset, the code page 437 code of each byte 0x80..0xFF
+// With an 8-bit charset, the character of each byte 0x80..0xFF as a key
 // (0 for none) for the key decoder; otherwise nullptr.
-const uint8_t* CharsetKeyCodes();
+const uint32_t* CharsetKeyChars();
 
 // Most bytes one code can take in the output (every glyph is below U+10000).
 constexpr uint32_t MaxRenderedBytes = 3;

@@ -45,8 +45,8 @@ constexpr ByteTable AllUnknown()
 }
 ByteTable EightBitByte = AllUnknown();
 
-// The charset's keys: the code page 437 code of byte 0x80 + i, 0 for none.
-uint8_t KeyCodes[128];
+// The charset's keys: the character of byte 0x80 + i, 0 for none.
+uint32_t KeyChars[128];
 
 } // namespace
 
@@ -133,10 +133,10 @@ void FillTables(const Charset* set)
         const int b = set == nullptr || control ? -1 : CharsetByte(*set, cp);
         EightBitByte.Of[c] = b < 0 ? '?' : static_cast<uint8_t>(b);
     }
+    // A C1 control is no key.
     for (uint32_t i = 0; i < 128; ++i) {
         const uint32_t cp = set == nullptr ? 0 : set->High[i];
-        const int code = cp == 0 ? -1 : Cp437CodeOf(cp);
-        KeyCodes[i] = code > 32 ? static_cast<uint8_t>(code) : 0;
+        KeyChars[i] = cp >= 0xA0 ? cp : 0;
     }
 }
 
@@ -155,7 +155,7 @@ const TerminalCharset& LocaleCharset()
     return Found;
 }
 
-const uint8_t* CharsetKeyCodes()
+const uint32_t* CharsetKeyChars()
 {
-    return LocaleCharset().Set != nullptr ? KeyCodes : nullptr;
+    return LocaleCharset().Set != nullptr ? KeyChars : nullptr;
 }
