@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // A clock key other than the default Ctrl-C, so a Ctrl-C typed is told
     // from one the clock gave.
     static const Char value[] = {'1', ',', 'T'};
-    StartKeyTimeout(value, sizeof value);
+    StartKeyTimeout(value, sizeof value / sizeof value[0]);
     return 0;
 }
 

@@ -346,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         if (stream[r.Start] >= 0x80)
-            CHECK(r.Code == -1 || r.Code >= 128);
+            CHECK(r.Code == -1 || r.Code >= 0x20);  // NFC may make ASCII (U+212A is K)
     }
 
     // Control codes are never part of a sequence but a mouse report's: every

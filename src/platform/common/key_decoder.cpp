@@ -383,7 +383,9 @@ DecodedKey DecodeCharKey(const uint8_t* p, uint32_t n, bool final)
         prev = cp;
         at += static_cast<uint32_t>(next);
     }
-    if (count > 1)
+    // One character alone has an NFC of its own too (U+212B, the Angstrom
+    // sign, is Å).
+    if (count > 1 || chars[0] >= 0x80)
         ComposeNfc(chars, count, sizeof chars / sizeof chars[0]);
     // Only what is held joins, never waited for: it was sent with the key.
     DecodedKey d = Key(at, chars[0]);
