@@ -146,6 +146,11 @@ private:
 
 } // namespace
 
+Arrival Bytes(const std::string& s, bool pause)
+{
+    return Arrival{std::vector<uint8_t>(s.begin(), s.end()), pause};
+}
+
 std::vector<FedKey> FeedKeys(const std::vector<Arrival>& arrivals, bool tty)
 {
     return FedInput(arrivals, tty).Run();

@@ -9,16 +9,8 @@
 
 namespace {
 
-fake::Arrival Bytes(const std::string& s, bool pause = false)
-{
-    return fake::Arrival{std::vector<uint8_t>(s.begin(), s.end()), pause};
-}
-
-struct Case {
-    const char* What;
-    std::vector<fake::Arrival> Typed;
-    std::vector<int> Want;
-};
+using fake::Bytes;
+using Case = fake::KeyStreamCase;
 
 TEST(CharKeys, EachCharacterIsOneKey)
 {

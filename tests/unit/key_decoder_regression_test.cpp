@@ -8,16 +8,8 @@
 
 namespace {
 
-fake::Arrival Bytes(const std::string& s, bool pause = false)
-{
-    return fake::Arrival{std::vector<uint8_t>(s.begin(), s.end()), pause};
-}
-
-struct Case {
-    const char* What;
-    std::vector<fake::Arrival> Typed;
-    std::vector<int> Want;
-};
+using fake::Bytes;
+using Case = fake::KeyStreamCase;
 
 // A sequence longer than the decoder waits for (32 bytes) used to lose its
 // head only: the rest, digits and the final ~, came out as typed keys.
