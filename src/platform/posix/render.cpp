@@ -40,8 +40,8 @@ uint8_t EightBitByte(uint32_t shown)
     return b < 0 ? '?' : static_cast<uint8_t>(b);
 }
 
-// The charset's keys: the code page 437 code of byte 0x80 + i, 0 for none.
-uint8_t KeyCodes[128];
+// The charset's keys: the character of byte 0x80 + i, 0 for none.
+uint32_t KeyChars[128];
 
 } // namespace
 
@@ -134,10 +134,10 @@ TerminalCharset FindTerminalCharset()
 void FillTables(const Charset* set)
 {
     EightBitSet = set;
+    // A C1 control is no key.
     for (uint32_t i = 0; i < 128; ++i) {
         const uint32_t cp = set == nullptr ? 0 : set->High[i];
-        const int code = cp == 0 ? -1 : Cp437CodeOf(cp);
-        KeyCodes[i] = code > 32 ? static_cast<uint8_t>(code) : 0;
+        KeyChars[i] = cp >= 0xA0 ? cp : 0;
     }
 }
 
@@ -156,7 +156,7 @@ const TerminalCharset& LocaleCharset()
     return Found;
 }
 
-const uint8_t* CharsetKeyCodes()
+const uint32_t* CharsetKeyChars()
 {
-    return LocaleCharset().Set != nullptr ? KeyCodes : nullptr;
+    return LocaleCharset().Set != nullptr ? KeyChars : nullptr;
 }
