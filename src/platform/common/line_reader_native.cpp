@@ -127,14 +127,16 @@ int TakeLineEnd(LineReader& r)
 }
 
 #if defined(PLYN_VECTOR_SCAN)
-// A line of stop bytes from pos, kept in line, and its line end, in the
-// buffer: r moves past them. Each line end moves on by a constant of its
+// A line of stop bytes from pos (at p, read before the stores to line,
+// which may be anywhere), kept in line, and its line end, in the buffer: r
+// moves past them. Each line end moves on by a constant of its
 // own, so that where the next line starts waits on the scan alone, not on
 // these bytes: the branches are foreseen in a file of one kind of line end.
 // False when the byte at the stop is none (r untouched).
-inline bool PassBufferedLineEnd(LineReader& r, uint32_t pos, uint32_t stop, Text80& line)
+inline bool PassBufferedLineEnd(LineReader& r, const uint8_t* p, uint32_t pos, uint32_t stop,
+                                Text80& line)
 {
-    const uint8_t* end = r.Buf + pos + stop;
+    const uint8_t* end = p + stop;
     if (end[0] == CodeLf) {
         r.Pos = pos + stop + 1;
     } else if (end[0] == CodeCr) {
@@ -172,7 +174,7 @@ inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
             break;
         }
     }
-    return PassBufferedLineEnd(r, pos, stop, line);
+    return PassBufferedLineEnd(r, p, pos, stop, line);
 }
 
 // The usual line of other text: plain, at most 80 bytes (so no cut is
@@ -189,13 +191,17 @@ inline bool ReadPlainUtf8Line(LineReader& r, Text80& line)
     if (stop > KeptColumns || PlainLength(p, stop) != stop)
         return false;
     __builtin_memcpy(line.Ch, p, KeptColumns);  // all 80: a fixed copy is quicker
-    return PassBufferedLineEnd(r, pos, stop, line);
+    return PassBufferedLineEnd(r, p, pos, stop, line);
 }
 #endif
 
 // Any line, wherever its stop and its line end fall.
 int ReadAnyNativeLine(LineReader& r, Text80& line)
 {
+#if defined(PLYN_VECTOR_SCAN)
+    if (ReadPlainUtf8Line(r, line))
+        return 0;
+#endif
     uint8_t gathered[GatherBytes];
     uint32_t n = 0;
     if (const int err = GatherToStop<true>(r, gathered, GatherBytes, n))
@@ -215,7 +221,7 @@ int ReadAnyNativeLine(LineReader& r, Text80& line)
 int ReadNativeLine(LineReader& r, Text80& line)
 {
 #if defined(PLYN_VECTOR_SCAN)
-    if (ReadPlainNativeLine(r, line) || ReadPlainUtf8Line(r, line))
+    if (ReadPlainNativeLine(r, line))
         return 0;
 #endif
     return ReadAnyNativeLine(r, line);
