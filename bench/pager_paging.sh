@@ -9,6 +9,9 @@
 # time, "median" the median of the rounds' ratios, so one noisy round
 # decides neither. Aims: at most 1.1 times the reference on 62-character
 # lines with CR LF, 1.2 on 10-character ones with either line end.
+# Then UTF-8 text, Cyrillic, CJK and accented Latin in lines of the same
+# 62 bytes with CR LF, each timed in the same rounds as the ASCII file:
+# its time per byte over the ASCII file's (aim: at most 2).
 # Usage: bench/pager_paging.sh [path/to/plyn [path/to/reference]]
 #   ROUNDS=n (default 15) paired rounds; CORE=n the core (default the last
 #   one this script may run on).
@@ -100,4 +103,44 @@ for shape in "1000000 62" "3000000 10"; do
             echo "    to the reference: best $(ratio "$best_plyn" "$best_ref"), median $(median "${to_ref[@]}")$aim"
         fi
     done
+done
+
+# $1 lines of a 7-digit number, a blank and the 54 bytes $2, ended by CR LF.
+make_utf8_file() {
+    LC_ALL=C awk -v lines="$1" -v text="$2" 'BEGIN {
+        for (i = 1; i <= lines; i++) printf "%07d %s\r\n", i, text }'
+}
+
+lines=1000000
+make_keys "$lines"
+ASCII_FILE=$SCRATCH/ascii.txt
+make_file "$lines" 62 '\r\n' >"$ASCII_FILE"
+declare -A TEXTS=(
+    [Cyrillic]="Съешь же ещё этих мягких фран "
+    [CJK]="天地玄黄宇宙洪荒日月盈昃辰宿列张寒来"
+    [Latin]="Ça été déjà très grève où l'œuvre naît, Zaż"
+)
+for name in Cyrillic CJK Latin; do
+    UTF8_FILE=$SCRATCH/$name.txt
+    make_utf8_file "$lines" "${TEXTS[$name]}" >"$UTF8_FILE"
+    FILE=$ASCII_FILE
+    run_plyn  # warm
+    FILE=$UTF8_FILE
+    run_plyn
+    per_byte=() best_ascii="" best_utf8=""
+    ascii_bytes=$(stat -c %s "$ASCII_FILE")
+    utf8_bytes=$(stat -c %s "$UTF8_FILE")
+    for _ in $(seq "$ROUNDS"); do
+        FILE=$ASCII_FILE
+        t_ascii=$(ns run_plyn)
+        FILE=$UTF8_FILE
+        t_utf8=$(ns run_plyn)
+        per_byte+=("$(ratio "$((t_utf8 * ascii_bytes))" "$((t_ascii * utf8_bytes))")")
+        if [ -z "$best_ascii" ] || [ "$t_ascii" -lt "$best_ascii" ]; then best_ascii=$t_ascii; fi
+        if [ -z "$best_utf8" ] || [ "$t_utf8" -lt "$best_utf8" ]; then best_utf8=$t_utf8; fi
+    done
+    echo "page $lines lines of $name UTF-8, CR LF ($utf8_bytes bytes): plyn $(seconds "$best_utf8") s," \
+         "ASCII ($ascii_bytes bytes) $(seconds "$best_ascii") s"
+    echo "    time per byte to ASCII: best $(ratio "$((best_utf8 * ascii_bytes))" "$((best_ascii * utf8_bytes))")," \
+         "median $(median "${per_byte[@]}") (aim <= 2)"
 done

@@ -15,6 +15,7 @@
 
 #include "fake_platform.h"
 #include "fuzz_check.h"
+#include "base/unicode.h"
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
 #include "platform/common/text_source.h"
@@ -25,10 +26,11 @@ namespace {
 // DOS: a line ends at CR, with one LF right after it skipped, or at SUB,
 // which ends the file and is never consumed; 80 characters are kept and the
 // rest of the line skipped; LF alone is ordinary.
-// Native: LF, CR LF and CR each end a line, SUB as for DOS; the first 80
-// characters of the whole line decide: all valid UTF-8, they are kept as
-// code page 437 codes ('?' for none, a letter and a mark joined where they
-// make one), otherwise the first 80 bytes.
+// Native: LF, CR LF and CR each end a line, SUB as for DOS; the whole line
+// decides: its valid UTF-8 start composed (NFC) and cut as a stored text
+// keeps it (80 columns, whole clusters, the text's room); when what is kept
+// so would reach bytes that are not UTF-8, the line's first 80 bytes as
+// code page 437 codes instead.
 struct Model {
     const std::string Bytes;
     bool Native;
@@ -51,27 +53,52 @@ struct Model {
         return Native ? Kept(line) : line.substr(0, 80);
     }
 
+    static std::string Utf8Of(const uint32_t* chars, size_t n)
+    {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t b[4];
+            text.append(reinterpret_cast<const char*>(b), EncodeUtf8(chars[i], b));
+        }
+        return text;
+    }
+
+    static std::string Stored(const std::string& text)
+    {
+        Text80 t;
+        StoreText(t, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+        return std::string(reinterpret_cast<const char*>(t.Ch), t.Len);
+    }
+
     static std::string Kept(const std::string& line)
     {
         const auto* p = reinterpret_cast<const uint8_t*>(line.data());
-        uint8_t codes[81];
-        uint32_t n = 0;
-        for (size_t i = 0; i < line.size();) {
+        const auto n = static_cast<uint32_t>(line.size());
+        std::vector<uint32_t> chars;
+        uint32_t i = 0;
+        while (i < n) {
             uint32_t cp = 0;
-            const int k = DecodeUtf8(p + i, static_cast<uint32_t>(line.size() - i), cp);
-            if (k <= 0 && n < 80)
-                return line.substr(0, 80);
+            const int k = DecodeUtf8(p + i, n - i, cp);
             if (k <= 0)
                 break;
-            i += static_cast<size_t>(k);
-            // Past 80 a mark may still join the 80th character; nothing else counts.
-            if (n == 80) {
-                JoinMark(cp, codes, n);
-                break;
-            }
-            n = AddCp437(cp, codes, n);
+            chars.push_back(cp);
+            i += static_cast<uint32_t>(k);
         }
-        return std::string(reinterpret_cast<const char*>(codes), n);
+        const auto m = static_cast<uint32_t>(chars.size());
+        chars.resize(m * UnicodeDecompositionFactor + 1);
+        const int len = ComposeNfc(chars.data(), m, static_cast<uint32_t>(chars.size()));
+        CHECK(len >= 0);
+        const std::string composed = Utf8Of(chars.data(), static_cast<size_t>(len));
+        const std::string kept = Stored(composed);
+        uint32_t used = 0;
+        FitColumnsUtf8(reinterpret_cast<const uint8_t*>(kept.data()), static_cast<uint32_t>(kept.size()), 80,
+                       TextRoom, used);
+        if (i == n || kept.size() < composed.size() || used == 80 || kept.size() == TextRoom)
+            return kept;
+        std::vector<uint32_t> glyphs;
+        for (uint32_t j = 0; j < n && j < 80; ++j)
+            glyphs.push_back(p[j] < 0x80 ? p[j] : Cp437Glyph(p[j]));
+        return Stored(Utf8Of(glyphs.data(), glyphs.size()));
     }
 };
 
@@ -187,7 +214,7 @@ void Drive(const Setup& s, AtEndFn atEnd, ReadLineFn readLine, ReadsFn reads)
         line.Len = 0xFF;
         if (failed(readLine(line)))
             return;
-        CHECK(line.Len <= 80);
+        CHECK(line.Len <= TextRoom);
         const std::string want = model.ReadLine();
         CHECK(std::string(reinterpret_cast<const char*>(line.Ch), line.Len) == want);
     }

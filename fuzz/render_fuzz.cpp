@@ -1,6 +1,8 @@
-// What the console writes for any code page 437 text, in a UTF-8 locale and
-// in any other: no control code but CR, LF, BS and BEL, no escape sequence,
-// and in UTF-8 every code comes back from its glyph.
+// What the console writes for any text, UTF-8 or not, in a UTF-8 locale and
+// in plain ASCII: no control code but CR, LF, BS and BEL, no escape
+// sequence, nothing a terminal must not get; in UTF-8 each character of the
+// text as itself, its PC glyph (a control code) or '?' (what must not be
+// shown, and what is not UTF-8).
 #include <locale.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -8,6 +10,7 @@
 
 #include <memory>
 
+#include "base/unicode.h"
 #include "fuzz_check.h"
 #include "platform/common/cp437.h"
 #include "platform/posix/layer.h"
@@ -19,15 +22,15 @@ bool Acts(uint32_t c)
     return c == 7 || c == 8 || c == 10 || c == 13;
 }
 
-// What reading the glyph back gives: the code itself, the blank for 0 (its
-// glyph), '?' for the glyphs of other control codes and DEL.
-uint8_t BackFromGlyph(uint8_t c)
+// The next character written, read back by the C library.
+uint32_t ReadBack(const uint8_t* out, uint32_t len, uint32_t& i)
 {
-    if (c == 0)
-        return ' ';
-    if ((c < 32 && !Acts(c)) || c == 127)
-        return '?';
-    return c;
+    mbstate_t st{};
+    wchar_t w = 0;
+    const size_t r = mbrtowc(&w, reinterpret_cast<const char*>(out + i), len - i, &st);
+    CHECK(r != static_cast<size_t>(-1) && r != static_cast<size_t>(-2) && r != 0);
+    i += static_cast<uint32_t>(r);
+    return static_cast<uint32_t>(w);
 }
 
 } // namespace
@@ -46,37 +49,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
     const auto n = static_cast<uint32_t>(size);
     std::unique_ptr<uint8_t[]> out(new uint8_t[n * MaxRenderedBytes + 1]);
 
-    // Another locale: one plain ASCII byte a code.
-    uint32_t len = RenderCp437(in, n, false, out.get());
-    CHECK(len == n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t c = out[i];
-        CHECK((c >= 32 && c < 127) || Acts(c));
-        CHECK(c == ((in[i] >= 32 && in[i] < 127) || Acts(in[i]) ? in[i] : '?'));
-    }
+    // Plain ASCII: one byte for each character or each part not UTF-8.
+    uint32_t len = RenderText(in, n, false, out.get());
+    CHECK(len <= n);
+    for (uint32_t i = 0; i < len; ++i)
+        CHECK((out[i] >= 32 && out[i] < 127) || Acts(out[i]));
 
-    // UTF-8: valid, one character a code, none of them C0 (but the four),
-    // DEL or C1.
-    len = RenderCp437(in, n, true, out.get());
+    // UTF-8: valid, one character for each of the text's, none of them C0
+    // (but the four), DEL, C1 or any other unshowable one.
+    len = RenderText(in, n, true, out.get());
     CHECK(len <= n * MaxRenderedBytes);
-    uint32_t chars = 0;
-    for (uint32_t i = 0; i < len; ++chars) {
-        mbstate_t st{};
-        wchar_t w = 0;
-        const size_t r = mbrtowc(&w, reinterpret_cast<const char*>(out.get() + i), len - i, &st);
-        CHECK(r != static_cast<size_t>(-1) && r != static_cast<size_t>(-2) && r != 0);
-        const auto cp = static_cast<uint32_t>(w);
-        CHECK(cp >= 32 || Acts(cp));
-        CHECK(cp < 0x7F || cp > 0x9F);
-        CHECK(chars < n && (Acts(in[chars]) == Acts(cp)));
-        i += static_cast<uint32_t>(r);
+    uint32_t o = 0;
+    for (uint32_t i = 0; i < n;) {
+        uint32_t cp = 0;
+        const int k = DecodeUtf8(in + i, n - i, cp);
+        i += k > 0 ? static_cast<uint32_t>(k) : k < 0 ? static_cast<uint32_t>(-k) : n - i;
+        CHECK(o < len);
+        const uint32_t shown = ReadBack(out.get(), len, o);
+        CHECK(shown >= 32 || Acts(shown));
+        CHECK(shown != 0x7F && !IsUnshowable(shown));
+        if (k <= 0)
+            CHECK(shown == '?');
+        else if (cp < 0x80 && !Acts(cp) && (cp < 32 || cp == 0x7F))
+            CHECK(shown == Cp437Glyph(static_cast<uint8_t>(cp)));
+        else
+            CHECK(shown == cp || (shown == '?' && IsUnshowable(cp)));
     }
-    CHECK(chars == n);
-
-    std::unique_ptr<uint8_t[]> back(new uint8_t[len + 1]);
-    const uint32_t backLen = Utf8ToCp437(out.get(), len, back.get());
-    CHECK(backLen == n);
-    for (uint32_t i = 0; i < n; ++i)
-        CHECK(back[i] == BackFromGlyph(in[i]));
+    CHECK(o == len);
     return 0;
 }

@@ -48,6 +48,9 @@ const CharsetCase CharsetCases[] = {
      1},
     {"Cp1251LetterNotInCodePage437", "ru_RU.CP1251", "", "\xE4\xE0?", "\xE4y", "\xE4\xE0?", {"x"}, "\xE4",
      "\xC4", 1},
+    // A UTF-8 file in KOI8-R: Cyrillic as itself, '?' for what it lacks.
+    {"Koi8rTextFromAFile", "ru_RU.KOI8-R", "\u041F\u0440\u0438\u0432\u0435\u0442, \u0401\u0436 \u20AC \u2665\n", "", "y",
+     "\r\n\xF0\xD2\xC9\xD7\xC5\xD4, \xB3\xD6 ? ?", {}, "y", "Y", 1},
     {"Cp1251SignsInCommon", "ru_RU.CP1251", "", "\xAB\xB0\xBB", "\xB0", "\xAB\xB0\xBB", {"\xC0"}, "\xB0",
      "\xB0", 1},
     // Box drawing sits at the same bytes in CP866 as in code page 437.

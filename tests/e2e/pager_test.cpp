@@ -213,17 +213,17 @@ const NameCase NameCases[] = {
     {"DirectoryRefused", {"sub/x.txt"}, "sub", ""},
     {"DotRefused", {"x.txt"}, ".", ""},
     // Opened by the word as typed, beyond what FileName can hold.
-    {"NameBeyondCodePage437", {"Łódź.txt"}, "Łódź.txt", "?ód?.txt"},
-    {"EuroSign", {"preis€.txt"}, "preis€.txt", "preis?.txt"},
+    {"NameBeyondCodePage437", {"Łódź.txt"}, "Łódź.txt", "Łódź.txt"},
+    {"EuroSign", {"preis€.txt"}, "preis€.txt", "preis€.txt"},
     {"NameNotUtf8", {"caf\xe9.txt"}, "caf\xe9.txt", "caf\u0398.txt"},
     {"PathBeyond80Characters", {LongDir + "/Notes.txt"}, LongDir + "/NOTES.txt",
      (LongDir + "/Notes.txt").substr(0, 80)},
-    {"MissingNameBeyondCodePage437", {"other.txt"}, "Łódź.txt", "", "?óD?.TXT"},
+    {"MissingNameBeyondCodePage437", {"other.txt"}, "Łódź.txt", "", "ŁóDź.TXT"},
     // Every letter matched without regard to case, not a..z alone; a
     // letter and its capital may differ in bytes (dotless i, I).
     {"LetterBeyondAsciiFolded", {"Äpfel.txt"}, "äpfel.txt", "Äpfel.txt"},
-    {"CyrillicFolded", {"Отчёт.txt"}, "ОТЧЁТ.TXT", "?????.txt"},
-    {"FoldedLettersOfOtherLengths", {"KIŞ.txt"}, "kış.txt", "KI?.txt"},
+    {"CyrillicFolded", {"Отчёт.txt"}, "ОТЧЁТ.TXT", "Отчёт.txt"},
+    {"FoldedLettersOfOtherLengths", {"KIŞ.txt"}, "kış.txt", "KIŞ.txt"},
     {"DifferentLetterNotMatched", {"Äpfel.txt"}, "apfel.txt", ""},
     // A trailing dot as DOS reads it: the name without it.
     {"TrailingDotDropped", {"abc"}, "abc.", "abc"},

@@ -268,7 +268,7 @@ TEST(CommandLineProgramPath, IsTheFileItselfHoweverItWasNamed)
     }
 }
 
-// ---- Code page 437 on the way out --------------------------------------------
+// ---- Characters on the way out -----------------------------------------------
 
 struct GlyphCase {
     const char* name;
@@ -283,15 +283,18 @@ const GlyphCase GlyphCases[] = {
     {"DeleteIsHouse", "\x7f", "⌂", "?"},
     {"BoxDrawing", "╔═╗", "╔═╗", "???"},
     {"Umlaut", "ä", "ä", "?"},
-    {"GlyphOfAControlCodeBecomesQuestionMark", "☺♥", "??", "??"},
+    {"GlyphsOfControlCodesAsThemselves", "☺♥", "☺♥", "??"},
+    {"BeyondCodePage437", "€ œ Łódź Σσ Привет 中文 😀", "€ œ Łódź Σσ Привет 中文 😀", "? ? ??d? ?? ?????? ?? ?"},
     {"C1ControlAsUtf8", "\xc2\x9b" "2J", "?2J", "?2J"},
     {"RawC1Byte", "\x9b" "2J", "?2J", "?2J"},
-    {"NoCodePage437Code", "€", "?", "?"},
+    {"BidiControl", "a\u202Eb", "a?b", "a?b"},
+    {"Unassigned", "a\u0378b", "a?b", "a?b"},
     {"TruncatedCharacter", "\xe2\x95", "?", "?"},
     {"Surrogate", "\xed\xa0\x80", "???", "???"},
-    // Decomposed letters (as macOS writes names) take their code page 437 code.
+    // Decomposed letters (as macOS writes names) are composed; a mark
+    // without a composed form stays on its letter.
     {"DecomposedLetters", "Cafe\u0301 A\u030Angstro\u0308m", "Café Ångström", "Caf? ?ngstr?m"},
-    {"MarkWithoutComposedLetter", "x\u0301", "x?", "x?"},
+    {"MarkWithoutComposedLetter", "x\u0301", "x\u0301", "x?"},
 };
 
 class Glyphs : public testing::TestWithParam<GlyphCase> {};

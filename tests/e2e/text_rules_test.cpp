@@ -1,6 +1,6 @@
 // How text files read on POSIX: LF, CR LF and CR line ends, UTF-8 lines
 // against code page 437 bytes, byte-order marks and UTF-16, decomposed
-// letters, the 80-character cut, SUB; and how reading
+// letters, the 80-column cut, what is shown as '?', SUB; and how reading
 // meets the user: output on screen before a slow read, Ctrl-C during a long
 // one, sparse files.
 #include <gtest/gtest.h>
@@ -67,7 +67,19 @@ const RulesCase RulesCases[] = {
     {"Utf8Decoded", "Gr\u00FC\u00DFe aus K\u00F6ln\n", {"Gr\u00FC\u00DFe aus K\u00F6ln"}},
     {"Cp437BytesStay", "\xC9\xCD\xBB\r\n\xBA\xB0\xBA\r\n", {"\u2554\u2550\u2557", "\u2551\u2591\u2551"}},
     {"EightyFiveUmlautsShowEighty", Times(85, Ae) + "\nnext\n", {Times(80, Ae), "next"}},
-    {"CharacterOutsideCp437ShowsAsQuestionMark", "5 \u20AC, 1 \u03C0\n", {"5 ?, 1 \u03C0"}},
+    {"CharactersBeyondCp437ShowAsThemselves",
+     "5 \u20AC, 1 \u03C0\nZa\u017C\u00F3\u0142\u0107 \u0393\u03B5\u03B9\u03AC \u041F\u0440\u0438\u0432\u0435\u0442 "
+     "\u0153uvre\n\u2665\u263A\n",
+     {"5 \u20AC, 1 \u03C0", "Za\u017C\u00F3\u0142\u0107 \u0393\u03B5\u03B9\u03AC \u041F\u0440\u0438\u0432\u0435\u0442 \u0153uvre",
+      "\u2665\u263A"}},
+    // Controls show as glyphs, and what must not reach a terminal as '?':
+    // C1, a bidirectional control, an unassigned character, a noncharacter.
+    {"ControlCodesShowTheirGlyphs", "a\x01\x1B[31mb\x7F\n", {"a\u263A\u2190[31mb\u2302"}},
+    {"UnshowableShowAsQuestionMarks", "a\u0085b\u202Ec\u0378d\uFFFFe\n", {"a?b?c?d?e"}},
+    // 80 columns, wide characters filling two, never split.
+    {"FiftyCjkShowForty", Times(50, "\u4E2D") + "\n", {Times(40, "\u4E2D")}},
+    {"EmojiCutAtEightyColumns", Times(45, "\U0001F600") + "\n", {Times(40, "\U0001F600")}},
+    {"WideCharacterNeverSplit", std::string(79, 'x') + "\u4E2D\n", {std::string(79, 'x')}},
     // A byte that is no UTF-8 makes the whole line bytes.
     {"InvalidByteMakesTheLineBytes", "\u00E4\xFFz\n", {"\u251C\u00F1\u00A0z"}},
     {"InvalidByteAfterEightyBytesStillCounts", Times(50, Ae) + "\xFF\n", {Times(40, "\u251C\u00F1")}},
@@ -82,9 +94,9 @@ const RulesCase RulesCases[] = {
     {"Utf8MarkSkipped", "\xEF\xBB\xBFone\r\ntwo\r\n", {"one", "two"}},
     {"Utf16AsPowerShellWritesIt",
      Utf16Le(u"Gr\u00FC\u00DFe aus K\u00F6ln \u20AC\r\n" + std::u16string(90, 'x') + u"\r\n\r\nend\r\n"),
-     {"Gr\u00FC\u00DFe aus K\u00F6ln ?", std::string(80, 'x'), "", "end"}},
+     {"Gr\u00FC\u00DFe aus K\u00F6ln \u20AC", std::string(80, 'x'), "", "end"}},
     {"DecomposedLettersComposed", "Cafe\u0301 A\u030Angstro\u0308m x\u0301\n",
-     {"Caf\u00E9 \u00C5ngstr\u00F6m x?"}},
+     {"Caf\u00E9 \u00C5ngstr\u00F6m x\u0301"}},
 };
 
 struct RulesRun {
