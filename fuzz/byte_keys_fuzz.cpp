@@ -56,11 +56,16 @@ public:
             at_ = 0;
             timedOut_ = false;
         }
-        // As a read: all that has arrived that fits, or one byte.
-        const Piece& p = pieces_[next_ - 1];
-        do
-            held_[len_++] = p.Bytes[at_++];
-        while (!p.OneByOne && len_ < KeyWindow && at_ < p.Bytes.size());
+        Read();
+        return true;
+    }
+    // Only what is left of the piece arriving: the next comes after a wait.
+    bool TakeReady()
+    {
+        CHECK(len_ > 0);
+        if (len_ == KeyWindow || at_ == pieces_[next_ - 1].Bytes.size())
+            return false;
+        Read();
         return true;
     }
     void Use(uint32_t n)
@@ -85,6 +90,15 @@ public:
     }
 
 private:
+    // As a read: all that has arrived that fits, or one byte.
+    void Read()
+    {
+        const Piece& p = pieces_[next_ - 1];
+        do
+            held_[len_++] = p.Bytes[at_++];
+        while (!p.OneByOne && len_ < KeyWindow && at_ < p.Bytes.size());
+    }
+
     const std::vector<Piece>& pieces_;
     uint8_t held_[KeyWindow];
     uint32_t len_ = 0;
@@ -102,8 +116,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A clock key other than the default Ctrl-C, so a Ctrl-C typed is told
     // from one the clock gave.
-    static const uint8_t value[] = {'1', ',', 'T'};
-    StartKeyTimeout(value, sizeof value);
+    static const Char value[] = {'1', ',', 'T'};
+    StartKeyTimeout(value, sizeof value / sizeof value[0]);
     return 0;
 }
 
@@ -132,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const DecodedKey d = NextByteKey(in, inSequence);
         if (in.Ended())
             break;
-        CHECK(d.Code >= 0 && d.Code <= 255);
+        CHECK(d.Code >= 0 && d.Code <= 0x10FFFF);
         CHECK(d.Code != 0 || d.Scan != 0);
         if (in.RanOut()) {
             // The clock's key, with nothing held and no byte taken for it.

@@ -12,7 +12,9 @@
 
 #include "fuzz_check.h"
 #include "key_feed.h"
-#include "platform/common/cp437.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "platform/common/byte_keys.h"
 #include "platform/common/key_decoder.h"
 
 namespace {
@@ -31,12 +33,11 @@ struct Token {
     uint8_t Scan;
 };
 
-int HighCode(uint32_t cp)
+// A character above ASCII a key may be: no C1 control, surrogate or value
+// beyond Unicode.
+bool IsKeyChar(uint32_t cp)
 {
-    for (int c = 128; c < 256; ++c)
-        if (Cp437Glyph(static_cast<uint8_t>(c)) == cp)
-            return c;
-    return -1;
+    return cp >= 0xA0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }
 
 // A number as the decoder reads it: digits beyond ten million are dropped.
@@ -99,14 +100,13 @@ Token CodedReference(const std::vector<uint8_t>& b, size_t from, size_t to, uint
         return letter ? Token{0, 0, Kind::Key, static_cast<int>(code & 31), 0} : any;
     if (held == 1 && code == 9)
         return sequence;
-    if (held == 1 && code >= 'a' && code <= 'z')
-        code -= 32;
+    if (held == 1 && code <= 0x10FFFF)
+        code = UpperCase(code);
     if (code == 0)
         return Token{0, 0, Kind::Key, 0, 3};
     if (code < 128)
         return Token{0, 0, Kind::Key, code == 127 ? 8 : static_cast<int>(code), 0};
-    const int high = HighCode(code);
-    return high >= 128 ? Token{0, 0, Kind::Key, high, 0} : none;
+    return IsKeyChar(code) ? Token{0, 0, Kind::Key, static_cast<int>(code), 0} : none;
 }
 
 // ESC O and a final byte: a cursor or function key, or the application
@@ -132,10 +132,12 @@ Token Ss3Reference(uint8_t final)
 // before Esc [ or Esc O is that sequence with Alt, an extended key or none,
 // and before anything else Esc; a control code or a high byte breaks a
 // sequence and starts anew; what arrived of an unfinished sequence before a
-// pause is dropped; a UTF-8 character gives its code 128 to 255 or nothing,
-// an invalid part of one is dropped; 0 is the extended key 3 and DEL the
-// Backspace 8; every other byte is itself. An unfinished key at the end of
-// input gives nothing.
+// pause is dropped; a printable ASCII byte or a UTF-8 character (none for a
+// C1 control) takes the whole characters after it that arrived before the
+// next pause and stay in its grapheme cluster, within the decoder's window,
+// and gives the first character of their NFC; an invalid part of one is
+// dropped; 0 is the extended key 3 and DEL the Backspace 8; every other byte
+// is itself. An unfinished key at the end of input gives nothing.
 std::vector<Token> Reference(const std::vector<uint8_t>& b, const std::vector<bool>& pauseAt)
 {
     std::vector<Token> keys;
@@ -225,23 +227,37 @@ std::vector<Token> Reference(const std::vector<uint8_t>& b, const std::vector<bo
                 keys.pop_back();  // the end of input came first
                 break;
             }
-        } else if (c0 >= 0x80) {
-            uint32_t cp = 0;
-            const int len = DecodeUtf8(b.data() + s, static_cast<uint32_t>(limit - s), cp);
+        } else if (c0 >= 0x80 || printable(c0)) {
+            const size_t end = limit < s + KeyWindow ? limit : s + KeyWindow;
+            std::vector<uint32_t> chars(1);
+            const int len = DecodeUtf8(b.data() + s, static_cast<uint32_t>(end - s), chars[0]);
             if (len == 0) {
-                if (!pause)
+                if (!pause && end == limit)
                     break;
-                token(limit - s, Kind::Discard);
-            } else if (len < 0) {
-                token(static_cast<size_t>(-len), Kind::Discard);
-            } else {
-                const int code = HighCode(cp);
-                CHECK(code != 3);
-                if (code >= 128)
-                    token(static_cast<size_t>(len), Kind::Key, code);
-                else
-                    token(static_cast<size_t>(len), Kind::Discard);
+                token(end - s, Kind::Discard);
+                continue;
             }
+            if (len < 0 || (chars[0] >= 0x80 && !IsKeyChar(chars[0]))) {
+                token(static_cast<size_t>(len < 0 ? -len : len), Kind::Discard);
+                continue;
+            }
+            size_t at = s + static_cast<size_t>(len);
+            GraphemeState state;
+            uint32_t prev = chars[0];
+            while (at < end && b[at] >= 0x80) {
+                uint32_t cp = 0;
+                const int next = DecodeUtf8(b.data() + at, static_cast<uint32_t>(end - at), cp);
+                if (next <= 0 || IsGraphemeBreak(state, prev, cp))
+                    break;
+                if (chars.size() < 16)
+                    chars.push_back(cp);
+                prev = cp;
+                at += static_cast<size_t>(next);
+            }
+            const size_t count = chars.size();
+            chars.resize(count * UnicodeDecompositionFactor);
+            ComposeNfc(chars.data(), static_cast<uint32_t>(count), static_cast<uint32_t>(chars.size()));
+            token(at - s, Kind::Key, static_cast<int>(chars[0]));
         } else if (c0 == 0) {
             token(1, Kind::Key, 0, 3);
         } else if (c0 == 127) {
@@ -330,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         if (stream[r.Start] >= 0x80)
-            CHECK(r.Code == -1 || r.Code >= 128);
+            CHECK(r.Code == -1 || r.Code >= 0x20);  // NFC may make ASCII (U+212A is K)
     }
 
     // Control codes are never part of a sequence but a mouse report's: every

@@ -1,10 +1,10 @@
 // PLYN_TIMEOUT's value as each build reads it: POSIX takes the variable's
-// UTF-8 (KeyTimeoutCodesOfUtf8), Windows its UTF-16 (KeyTimeoutCodesOfUtf16)
-// and DOS its bytes as they are, each giving PC codes for ParseKeyTimeout.
-// Input: the value's bytes. Checked against a plain model of the form (N or
-// N,K; N 1..86400; K one code above 32), and the readings against each
-// other: text read as UTF-8 and as the same text in UTF-16 gives the same
-// codes.
+// UTF-8 (KeyTimeoutCharsOfUtf8), Windows its UTF-16 (KeyTimeoutCharsOfUtf16)
+// and DOS its bytes as they are, each giving characters for
+// ParseKeyTimeout. Input: the value's bytes. Checked against a plain model
+// of the form (N or N,K; N 1..86400; K one character above 32), and the
+// readings against each other: text read as UTF-8 and as the same text in
+// UTF-16 gives the same characters.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/common/cp437.h"
+#include "base/utf8.h"
 #include "platform/common/key_timeout.h"
 
 namespace {
 
 // The model: the seconds and the key, or seconds 0 for no timeout; false
 // for a value that is refused.
-bool Model(const std::vector<uint8_t>& codes, KeyTimeout& t)
+bool Model(const std::vector<Char>& codes, KeyTimeout& t)
 {
     t = KeyTimeout{0, 3};
     if (codes.empty())
@@ -48,7 +48,7 @@ bool Model(const std::vector<uint8_t>& codes, KeyTimeout& t)
     return true;
 }
 
-void CheckParse(const uint8_t* codes, int32_t n)
+void CheckParse(const Char* codes, int32_t n)
 {
     KeyTimeout got{};
     const bool ok = ParseKeyTimeout(codes, n, got);
@@ -57,7 +57,7 @@ void CheckParse(const uint8_t* codes, int32_t n)
         return;
     }
     KeyTimeout want{};
-    CHECK(ok == Model(std::vector<uint8_t>(codes, codes + n), want));
+    CHECK(ok == Model(std::vector<Char>(codes, codes + n), want));
     if (ok)
         CHECK(got.Seconds == want.Seconds && got.Key == want.Key);
 }
@@ -90,38 +90,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const auto n = static_cast<uint32_t>(size);
 
-    // POSIX: each character its code; none for one outside code page 437.
-    uint8_t fromUtf8[KeyTimeoutMaxLength];
-    const int32_t utf8 = KeyTimeoutCodesOfUtf8(data, n, fromUtf8);
+    // POSIX: valid UTF-8 is read, composed, and ASCII stays itself.
+    Char fromUtf8[KeyTimeoutMaxLength];
+    const int32_t utf8 = KeyTimeoutCharsOfUtf8(data, n, fromUtf8);
     CHECK(utf8 >= -1 && utf8 <= static_cast<int32_t>(KeyTimeoutMaxLength));
     CheckParse(fromUtf8, utf8);
+    bool ascii = n <= KeyTimeoutMaxLength;
+    for (uint32_t i = 0; i < n; ++i)
+        ascii = ascii && data[i] < 0x80;
+    if (ascii) {
+        CHECK(utf8 == static_cast<int32_t>(n));
+        for (uint32_t i = 0; i < n; ++i)
+            CHECK(fromUtf8[i] == data[i]);
+    }
 
-    // Windows: the same text as UTF-16 reads the same, whenever the UTF-8
-    // is valid (beyond U+FFFF both have no code).
+    // Windows: the same text as UTF-16 reads the same, pairs and all,
+    // whenever the UTF-8 is valid.
     std::vector<uint16_t> units;
     if (Utf16Of(data, n, units)) {
-        uint8_t fromUtf16[KeyTimeoutMaxLength];
-        const int32_t utf16 = KeyTimeoutCodesOfUtf16(units.data(), static_cast<uint32_t>(units.size()),
+        Char fromUtf16[KeyTimeoutMaxLength];
+        const int32_t utf16 = KeyTimeoutCharsOfUtf16(units.data(), static_cast<uint32_t>(units.size()),
                                                      fromUtf16);
-        bool beyond = false;
-        for (const uint16_t u : units)
-            beyond = beyond || (u >= 0xD800 && u < 0xE000);
-        if (!beyond)
-            CHECK(utf16 == utf8);
-        if (beyond)
-            CHECK(utf16 == -1 && utf8 == -1);
-        for (int32_t i = 0; i < utf16 && i < utf8; ++i)
+        CHECK(utf16 == utf8);
+        for (int32_t i = 0; i < utf16; ++i)
             CHECK(fromUtf16[i] == fromUtf8[i]);
         CheckParse(fromUtf16, utf16);
     }
-    // The input's bytes as UTF-16LE units, halves of pairs and all.
+    // The input's bytes as UTF-16LE units, halves of pairs and all: a half
+    // alone refuses the value.
     std::vector<uint16_t> raw;
     for (size_t i = 0; i + 1 < size; i += 2)
         raw.push_back(static_cast<uint16_t>(data[i] | data[i + 1] << 8));
-    uint8_t fromRaw[KeyTimeoutMaxLength];
-    CheckParse(fromRaw, KeyTimeoutCodesOfUtf16(raw.data(), static_cast<uint32_t>(raw.size()), fromRaw));
+    Char fromRaw[KeyTimeoutMaxLength];
+    const int32_t rawCount = KeyTimeoutCharsOfUtf16(raw.data(), static_cast<uint32_t>(raw.size()), fromRaw);
+    for (int32_t i = 0; i < rawCount; ++i)
+        CHECK(fromRaw[i] < 0xD800 || fromRaw[i] > 0xDFFF);
+    CheckParse(fromRaw, rawCount);
 
-    // DOS: the environment's bytes are the codes.
-    CheckParse(data, size > KeyTimeoutMaxLength ? -1 : static_cast<int32_t>(size));
+    // DOS: the environment's bytes are the characters.
+    std::vector<Char> bytes(data, data + size);
+    CheckParse(bytes.data(), size > KeyTimeoutMaxLength ? -1 : static_cast<int32_t>(size));
     return 0;
 }

@@ -1,5 +1,7 @@
-// UTF-8 to code page 437, as the command line is converted: any bytes. Each
-// step of the decoder is checked against the C library's own UTF-8 decoder.
+// UTF-8 to code page 437, as the keys and the Windows command line are
+// converted, and code page 437 bytes to UTF-8, as a line that is not UTF-8
+// is shown: any bytes. Each step of the decoder is checked against the C
+// library's own UTF-8 decoder.
 #include <ctype.h>
 #include <locale.h>
 #include <stddef.h>
@@ -132,5 +134,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
     for (size_t i = 0; i < len; ++i)
         lowOut += out[i] <= 32;
     CHECK(lowIn == lowOut);
+
+    // The bytes of a line that is not UTF-8, as code page 437: valid UTF-8
+    // the C library reads as one character a byte, each the byte itself
+    // below 128 and its glyph above.
+    std::unique_ptr<uint8_t[]> glyphs(new uint8_t[3 * n + 1]);
+    const uint32_t glyphLen = Cp437ToUtf8(in, n, glyphs.get());
+    uint32_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t cp = 0;
+        const int k = LibcChar(glyphs.get() + at, glyphLen - at, cp);
+        CHECK(k > 0 && cp == (in[i] < 0x80 ? in[i] : Cp437Glyph(in[i])));
+        at += static_cast<uint32_t>(k);
+    }
+    CHECK(at == glyphLen);
     return 0;
 }

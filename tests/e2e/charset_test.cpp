@@ -39,17 +39,18 @@ const CharsetCase CharsetCases[] = {
     // ☺ (code 1) and ⌂ (127) are not in Latin-1; the C1 bytes never go out.
     {"Latin1GlyphsOfControlCodes", "xx_XX.ISO-8859-1", "\x01|\x7F|\xC3\xA4", "", "y", "\r\n?|?|\xE4",
      {}, "y", "Y", 1},
-    // д (C4 in KOI8-R) has no code page 437 code, and shows as itself.
-    {"Koi8rLetterNotInCodePage437", "ru_RU.KOI8-R", "", "\xC4\xC1?", "\xC4y", "\xC4\xC1?", {"\xC4"}, "y", "Y",
-     2},
-    // A UTF-8 file in KOI8-R: Cyrillic as itself, '?' for what it lacks.
-    {"Koi8rTextFromAFile", "ru_RU.KOI8-R", "\u041F\u0440\u0438\u0432\u0435\u0442, \u0401\u0436 \u20AC \u2665\n", "", "y",
-     "\r\n\xF0\xD2\xC9\xD7\xC5\xD4, \xB3\xD6 ? ?", {}, "y", "Y", 1},
+    // д (C4 in KOI8-R) is a key, and answers Д (E4) too; /D shows the upper case.
+    {"Koi8rLetterNotInCodePage437", "ru_RU.KOI8-R", "", "\xC4\xC1?", "\xC4y", "\xC4\xC1?", {"x"}, "\xC4",
+     "\xE4", 1},
+    {"Koi8rUpperCaseAnswers", "ru_RU.KOI8-R", "", "?", "y\xC4", "?", {}, "\xE4", "\xE4", 2},
     // ─ and ■ are in both.
     {"Koi8rBoxAndSquare", "ru_RU.KOI8-R", "", "\x80\x94", "\x94", "\x80\x94", {"\x80"}, "\x94", "\x94",
      1},
-    {"Cp1251LetterNotInCodePage437", "ru_RU.CP1251", "", "\xE4\xE0?", "\xE4y", "\xE4\xE0?", {"\xE4"}, "y", "Y",
-     2},
+    {"Cp1251LetterNotInCodePage437", "ru_RU.CP1251", "", "\xE4\xE0?", "\xE4y", "\xE4\xE0?", {"x"}, "\xE4",
+     "\xC4", 1},
+    // A UTF-8 file in KOI8-R: Cyrillic as itself, '?' for what it lacks.
+    {"Koi8rTextFromAFile", "ru_RU.KOI8-R", "\u041F\u0440\u0438\u0432\u0435\u0442, \u0401\u0436 \u20AC \u2665\n", "", "y",
+     "\r\n\xF0\xD2\xC9\xD7\xC5\xD4, \xB3\xD6 ? ?", {}, "y", "Y", 1},
     {"Cp1251SignsInCommon", "ru_RU.CP1251", "", "\xAB\xB0\xBB", "\xB0", "\xAB\xB0\xBB", {"\xC0"}, "\xB0",
      "\xB0", 1},
     // Box drawing sits at the same bytes in CP866 as in code page 437.
@@ -112,19 +113,20 @@ TEST(Charsets, TimeoutKey)
     struct Row {
         const char* locale;
         std::string value;
-        int exitCode;  // 2: the key é was typed; 99: the value was refused
+        std::string keyList;
+        int exitCode;  // 99: the value was refused
     };
     const Row rows[] = {
-        {"xx_XX.ISO-8859-1", "1,\xE9", 2},
-        {"xx_XX.ISO-8859-1", "1,\xC3\xA9", 99},  // two letters here
-        {"ru_RU.KOI8-R", "1,\xC4", 99},          // no code page 437 code
-        {"C.UTF-8", "1,\xC3\xA9", 2},
-        {"C.UTF-8", "1,\xE9", 99},
+        {"xx_XX.ISO-8859-1", "1,\xE9", "n\xE9", 2},
+        {"xx_XX.ISO-8859-1", "1,\xC3\xA9", "n\xE9", 99},  // two letters here
+        {"ru_RU.KOI8-R", "1,\xC4", "\xC4\xCE", 1},        // д answers дн
+        {"C.UTF-8", "1,\xC3\xA9", "n\xC3\xA9", 2},
+        {"C.UTF-8", "1,\xE9", "n\xC3\xA9", 99},
     };
     for (const Row& row : rows) {
         RunOptions o;
         o.env = {"LC_ALL=" + std::string(row.locale), "PLYN_TIMEOUT=" + row.value};
-        Session s({"\"Go?\"", row.locale[0] == 'C' ? "n\xC3\xA9" : "n\xE9"}, o);
+        Session s({"\"Go?\"", row.keyList}, o);
         EXPECT_EQ(s.Wait(), row.exitCode) << row.locale << " " << testing::PrintToString(row.value);
         // Refused before anything else is shown.
         EXPECT_EQ(s.Output().find("Go?") == std::string::npos, row.exitCode == 99) << row.locale;

@@ -42,7 +42,8 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 // Scan codes as characters: F1-F10 are ;<=>?@ABCD, F11 à (133), F12 å (134),
 // then Up H, Down P, Left K, Right M, Home G, End O, PgUp I, PgDn Q, Ins R, Del S.
-const std::string Scans = ";<=>?@ABCDàåHPKMGOIQRS";
+// Listed in upper case, as /D shows them.
+const std::string Scans = ";<=>?@ABCDÀÅHPKMGOIQRS";
 // Every byte of the sequences below that could leak as an ordinary key.
 const std::string Leaks = "[<;~0159MOAZ?y";
 const int LeakY = 14;
@@ -70,8 +71,8 @@ const KeyCase KeyCases[] = {
     {"Ins", "\x1b[2~", Scans, 21}, {"Del", "\x1b[3~", Scans, 22},
     // Modified keys give the PC's codes: Shift-F1 84 (T), Shift-F5 88 (X),
     // Ctrl-Up 141 (ì), Alt-1 120 (x); the keypad's 4 in application mode.
-    {"ShiftF1", "\x1b[1;2P", "yTXì", 2}, {"ShiftF5", "\x1b[15;2~", "yTXì", 3},
-    {"CtrlUp", "\x1b[1;5A", "yTXì", 4}, {"AltDigit", "\x1b" "1", "yx", 2},
+    {"ShiftF1", "\x1b[1;2P", "yTXÌ", 2}, {"ShiftF5", "\x1b[15;2~", "yTXÌ", 3},
+    {"CtrlUp", "\x1b[1;5A", "yTXÌ", 4}, {"AltDigit", "\x1b" "1", "yx", 2},
     {"KeypadDigit", "\x1bOt", "y4", 2},
 
     // Discarded whole: not one byte arrives as a key, so y is the first.
@@ -91,20 +92,22 @@ const KeyCase KeyCases[] = {
     {"UnknownLinuxKey", "\x1b[[Zy", Leaks, LeakY},
     {"InvalidUtf8", "\xff\xfey", Leaks, LeakY},
     {"TruncatedUtf8", "\xc3y", Leaks, LeakY},
-    {"HeartIsNotCtrlC", "♥y", Leaks, LeakY},
-    {"SmileIsNotCtrlA", "☺y", Leaks, LeakY},
-    {"NoCodePage437Code", "€y", Leaks, LeakY},
+    // Characters are keys of their own, not the codes whose glyphs they are.
+    {"HeartIsNotCtrlC", "♥y", Leaks, LeakY, 1},
+    {"SmileIsNotCtrlA", "☺y", Leaks, LeakY, 1},
     // No signals, no flow control, no literal-next or discard: Ctrl-Q, Ctrl-Z,
     // Ctrl-\, Ctrl-V, Ctrl-O and Ctrl-S are keys.
     {"ControlKeysAreCodes", "\x11\x1a\x1c\x16\x0f\x13y", Leaks, LeakY, 6},
 
     // Plain keys sent as codes.
     {"CsiU", "\x1b[110u", "yn", 2}, {"CsiUWithModifiersNone", "\x1b[110;1u", "yn", 2},
-    {"CsiUWithNumLock", "\x1b[121;129u", "yn", 1}, {"CsiUUmlaut", "\x1b[228u", "äÄé", 1},
+    {"CsiUWithNumLock", "\x1b[121;129u", "yn", 1}, {"CsiUUmlaut", "\x1b[228u", "ÄÉ", 1},
     {"ModifyOtherKeys", "\x1b[27;1;110~", "yn", 2},
 
-    // UTF-8 keys with a code page 437 code.
-    {"Umlaut", "ä", "äÄé", 1}, {"UpperUmlaut", "Ä", "äÄé", 2}, {"Acute", "é", "äÄé", 3},
+    // UTF-8 keys, letters without regard to case.
+    {"Umlaut", "ä", "ÄÉ", 1}, {"UpperUmlaut", "Ä", "ÄÉ", 1}, {"Acute", "é", "ÄÉ", 2},
+    {"Heart", "♥", "y♥", 2}, {"NoCodePage437Code", "€", "y€", 2}, {"Cjk", "是", "y是", 2},
+    {"Emoji", "😀", "y😀", 2}, {"Cyrillic", "д", "ДН", 1},
 
     // Alt+letter is one key, not Esc and the letter.
     {"AltY", "\x1by", "yn", 2, 1, "n"}, {"AltShiftY", "\x1bY", "yn", 2, 1, "n"},

@@ -44,7 +44,7 @@ const NoKeyCase NoKeyCases[] = {
     {"FocusReports", "\033[I\033[O"},
     {"MouseReport", "\033[M !!"},
     {"KeyReleaseOfAListedKey", "\033[121;1:3u"},
-    {"CharacterWithoutACode", "\xe4\xb8\x80"},
+    {"C1Control", "\xc2\x85"},
 };
 
 class NoKeyBytes : public testing::TestWithParam<std::tuple<NoKeyCase, bool>> {};

@@ -43,6 +43,8 @@ struct PromptCase {
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string Cont = "\"Continue?\"";
+const std::string Go = "\"Go?\"";
+const std::vector<std::string> Utf8 = {"LC_ALL=C.UTF-8"};
 
 const PromptCase PromptCases[] = {
     // Answers, echo, bell, Ctrl-C and the quote stripping.
@@ -97,8 +99,22 @@ const PromptCase PromptCases[] = {
      {Press("\033OP"), When("Go?" + Bel, "y")}, "Go?" + Bel + Crlf, 1},
 
     // Codes above 127: ä on the command line is the ä key.
-    {"UmlautKey", {"\"Wähle:\"", "xä", "/D"}, "", "Wähle:", {Bad("a"), Press("ä")}, "Wähle:ä" + Crlf, 2,
+    {"UmlautKey", {"\"Wähle:\"", "xä", "/D"}, "", "Wähle:", {Bad("a"), Press("ä")}, "Wähle:Ä" + Crlf, 2,
      {"LC_ALL=C.UTF-8"}},
+    // Every letter matches without regard to case, and /D shows the upper case.
+    {"CyrillicLower", {Go, "дн"}, "", "Go?", {Press("д")}, "Go?" + Crlf, 1, Utf8},
+    {"CyrillicUpper", {Go, "дн"}, "", "Go?", {Press("Д")}, "Go?" + Crlf, 1, Utf8},
+    {"CyrillicEcho", {Go, "дн", "/D"}, "", "Go?", {Press("д")}, "Go?Д" + Crlf, 1, Utf8},
+    {"Sigma", {Go, "xΣ"}, "", "Go?", {Press("σ")}, "Go?" + Crlf, 2, Utf8},
+    {"UmlautAnswersUpper", {Go, "xÄ"}, "", "Go?", {Press("ä")}, "Go?" + Crlf, 2, Utf8},
+    {"UpperAnswersUmlaut", {Go, "äz"}, "", "Go?", {Press("Ä")}, "Go?" + Crlf, 1, Utf8},
+    // No stand-in: '?' matches only a '?'.
+    {"QuestionMarkIsNoLetter", {Go, "дy", "/B"}, "", "Go?", {Bad("?"), Press("y")},
+     "Go?" + Bel + Crlf, 2, Utf8},
+    // A character is one key however its bytes come.
+    {"CharacterSplitAcrossWrites", {Go, "x是", "/B"}, "", "Go?", {Press("\xe6\x98"), Press("\xaf")},
+     "Go?" + Crlf, 2, Utf8},
+    {"Emoji", {Go, "x😀"}, "", "Go?", {Press("😀")}, "Go?" + Crlf, 2, Utf8},
 };
 
 class PromptOnTerminal : public testing::TestWithParam<PromptCase> {};
@@ -141,6 +157,29 @@ TEST(PromptWithoutTerminal, PipedAnswersAreNeverDiscarded)
         ASSERT_EQ(r.exitCode, 1) << "run " << run;
         ASSERT_EQ(r.output, WithoutTerminal(Banner() + "Go?" + Crlf));
     }
+}
+
+// Marks sent with a letter join it: composed where they compose, else
+// dropped with it.
+TEST(PromptWithoutTerminal, MarksSentWithALetterJoinIt)
+{
+    struct Case {
+        const char* keys;
+        const char* list;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"e\xcc\x81", "x\xc3\xa9", 2},           // e and U+0301 answer é
+        {"\xd0\xb8\xcc\x86", "x\xd0\x99", 2},  // и and U+0306 answer Й
+    };
+    for (const Case& c : cases) {
+        const Result r = RunNoTerminal({Go, c.list}, c.keys, Utf8);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.keys;
+    }
+    // x and a mark with no composed form: one bad key, one beep.
+    const Result r = RunNoTerminal({Go, "y", "/B"}, "x\xcc\x81y", Utf8);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, WithoutTerminal(Banner() + "Go?" + Bel + Crlf));
 }
 
 TEST(PromptWithoutTerminal, BellAndEchoGoToStandardOutput)

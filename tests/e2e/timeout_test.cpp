@@ -133,7 +133,7 @@ TEST(TimeoutWithoutTerminal, PipedKeysComeFirst)
 TEST(TimeoutRefused, MalformedValues)
 {
     const char* values[] = {"0", "86401", "99999999999", "-1", "+5", "x", "5,", "5,ab", "5;y",
-                            " 5", "5 ", "5 ,y", "1,\xe2\x82\xac", "1,\xff", ",y",
+                            " 5", "5 ", "5 ,y", "1,\xd0\xb4\xd0\xb4", "1,\xff", "1,\xd0", ",y",
                             "5, ", "5,\t", "5,\r", "5,\x1b", "5,\x01"};
     for (const char* v : values) {
         const Result r = RunNoTerminal({Go, "ny"}, "y", {std::string("PLYN_TIMEOUT=") + v});
@@ -159,6 +159,32 @@ TEST(TimeoutAccepted, LimitsAndAPcKey)
     for (const char* v : {"86400", "1,\xc3\xa4", "005", "1,!"}) {
         const Result r = RunNoTerminal({Go, "n\xc3\xa4"}, "\xc3\xa4", {std::string("PLYN_TIMEOUT=") + v});
         EXPECT_EQ(r.exitCode, 2) << v;
+    }
+}
+
+// Any one character is the clock's key, upper-cased like a typed one; one
+// typed decomposed is composed first.
+TEST(TimeoutAccepted, AnyCharacterIsTheKey)
+{
+    struct Case {
+        const char* value;
+        const char* list;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"1,\xd0\xb4", "\xd0\xb4\xd0\xbd", 1},                 // д answers дн
+        {"1,\xd0\x94", "\xd0\xbd\xd0\xb4", 2},                 // Д answers нд
+        {"1,\xe2\x82\xac", "n\xe2\x82\xac", 2},                // €
+        {"1,\xf0\x9f\x98\x80", "n\xf0\x9f\x98\x80", 2},      // an emoji
+        {"1,e\xcc\x81", "n\xc3\xa9", 2},                      // e and U+0301 answer é
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.terminal = false;
+        o.keepStdinOpen = true;
+        o.env = {std::string("PLYN_TIMEOUT=") + c.value, "LC_ALL=C.UTF-8"};
+        Session s({Go, c.list}, o);
+        EXPECT_EQ(s.Wait(), c.exitCode) << c.value;
     }
 }
 

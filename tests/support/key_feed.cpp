@@ -48,15 +48,22 @@ public:
                 endHeld_ = len_ > 0 ? pending_[0] : -1;
                 return false;
             }
-            const Arrival& a = arrivals_[next_++];
-            arrived_.insert(arrived_.end(), a.Bytes.begin(), a.Bytes.end());
-            pausing_ = a.Pause;
+            Arrive();
         }
-        size_t room = tty_ ? sizeof pending_ - len_ : 1;
-        while (room-- > 0 && !arrived_.empty()) {
-            pending_[len_++] = arrived_.front();
-            arrived_.pop_front();
+        TakeArrived();
+        return true;
+    }
+    // What comes before the next pause is there at once.
+    bool TakeReady()
+    {
+        if (ended_ || len_ == sizeof pending_)
+            return false;
+        while (arrived_.empty()) {
+            if (pausing_ || next_ == arrivals_.size())
+                return false;
+            Arrive();
         }
+        TakeArrived();
         return true;
     }
     void Use(uint32_t n)
@@ -81,7 +88,7 @@ public:
             if (ended_)
                 break;
             Require(used_.size() > before, "a key of no bytes");
-            Require(d.Code >= 0 && d.Code <= 255, "code out of range");
+            Require(d.Code >= 0 && d.Code <= 0x10FFFF, "code out of range");
             Require(d.Code != 0 || d.Scan != 0, "extended key without scan code");
             used_.back().Key.Code = d.Code;
             used_.back().Key.Scan = d.Scan;
@@ -101,6 +108,23 @@ public:
     }
 
 private:
+    void Arrive()
+    {
+        const Arrival& a = arrivals_[next_++];
+        arrived_.insert(arrived_.end(), a.Bytes.begin(), a.Bytes.end());
+        pausing_ = a.Pause;
+    }
+
+    // As a read: all that has arrived that fits, or one byte.
+    void TakeArrived()
+    {
+        size_t room = tty_ ? sizeof pending_ - len_ : 1;
+        while (room-- > 0 && !arrived_.empty()) {
+            pending_[len_++] = arrived_.front();
+            arrived_.pop_front();
+        }
+    }
+
     struct Used {
         FedKey Key;
         uint8_t First;
@@ -121,6 +145,11 @@ private:
 };
 
 } // namespace
+
+Arrival Bytes(const std::string& s, bool pause)
+{
+    return Arrival{std::vector<uint8_t>(s.begin(), s.end()), pause};
+}
 
 std::vector<FedKey> FeedKeys(const std::vector<Arrival>& arrivals, bool tty)
 {

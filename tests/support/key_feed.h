@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 namespace fake {
@@ -15,6 +16,16 @@ namespace fake {
 struct Arrival {
     std::vector<uint8_t> Bytes;
     bool Pause;
+};
+
+// The bytes of s, arriving together.
+Arrival Bytes(const std::string& s, bool pause = false);
+
+// A stream and the codes ReadKeyCodes should give for it.
+struct KeyStreamCase {
+    const char* What;
+    std::vector<Arrival> Typed;
+    std::vector<int> Want;
 };
 
 // One decoded result: where in the stream it began, how many bytes it took,

@@ -48,19 +48,19 @@ TEST(Charsets, ByteOfEachCharacterGivesItBack)
 
 TEST(Charsets, KeyDecoderTakesOneByteFromTheTable)
 {
-    uint8_t codes[128] = {};
-    codes[0xE9 - 0x80] = 130;  // é
+    uint32_t chars[128] = {};
+    chars[0xE9 - 0x80] = 0xE9;  // é
     const uint8_t e9[] = {0xE9, 'x'};
-    const DecodedKey taken = DecodeKey(e9, 2, false, false, codes);
+    const DecodedKey taken = DecodeKey(e9, 2, false, false, chars);
     EXPECT_EQ(taken.Consumed, 1u);
-    EXPECT_EQ(taken.Code, 130);
+    EXPECT_EQ(taken.Code, 0xE9);
     const uint8_t c3a9[] = {0xC3, 0xA9};  // é in UTF-8: two bytes without a key here
-    const DecodedKey refused = DecodeKey(c3a9, 2, false, false, codes);
+    const DecodedKey refused = DecodeKey(c3a9, 2, false, false, chars);
     EXPECT_EQ(refused.Consumed, 1u);
     EXPECT_EQ(refused.Code, -1);
     const DecodedKey utf8 = DecodeKey(c3a9, 2, false, false, nullptr);
     EXPECT_EQ(utf8.Consumed, 2u);
-    EXPECT_EQ(utf8.Code, 130);
+    EXPECT_EQ(utf8.Code, 0xE9);
 }
 
 } // namespace

@@ -8,16 +8,8 @@
 
 namespace {
 
-fake::Arrival Bytes(const std::string& s, bool pause = false)
-{
-    return fake::Arrival{std::vector<uint8_t>(s.begin(), s.end()), pause};
-}
-
-struct Case {
-    const char* What;
-    std::vector<fake::Arrival> Typed;
-    std::vector<int> Want;
-};
+using fake::Bytes;
+using Case = fake::KeyStreamCase;
 
 // A sequence longer than the decoder waits for (32 bytes) used to lose its
 // head only: the rest, digits and the final ~, came out as typed keys.
@@ -61,7 +53,7 @@ TEST(KeyDecoderRegression, MouseReportsAndCodedKeys)
         {"Backspace as CSI u", {Bytes("\x1b[127u")}, {8}},
         {"a release is no key", {Bytes("\x1b[110;1:3uy")}, {'y'}},
         {"a repeat is a key", {Bytes("\x1b[110;1:2u")}, {'n'}},
-        {"a code without a glyph", {Bytes("\x1b[8364uy")}, {'y'}},
+        {"a code beyond code page 437", {Bytes("\x1b[8364uy")}, {8364, 'y'}},
         {"modified cursor key with an event type", {Bytes("\x1b[1;5:1A")}, {0, 141}},
     };
     for (const Case& c : cases)

@@ -14,7 +14,10 @@
 
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
+#include "base/unicode.h"
 #include "platform/common/line_scan.h"
+#include "platform/common/plain_text.h"
+#include "platform/common/shown_char.h"
 #include "platform/posix/layer.h"
 
 namespace {
@@ -161,6 +164,33 @@ TEST(VectorScan, LineStopMatchesThePlainRule)
             }
         }
     }
+}
+
+// Plain text skips decoding on its way to the screen, so what passes for it
+// must be shown as it is and be left alone by NFC, on either side of any
+// other character; a form that is not UTF-8 never passes.
+TEST(PlainText, OnlyCharactersThatNeedNoWork)
+{
+    for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+        uint8_t b[4];
+        const uint32_t n = EncodeUtf8(cp, b);
+        if (PlainLength(b, n) != n)
+            continue;
+        ASSERT_EQ(ShownChar(cp), cp) << std::hex << cp;
+        ASSERT_EQ(CombiningClass(cp), 0) << std::hex << cp;
+        ASSERT_TRUE(IsQuickNfcUtf8(b, n)) << std::hex << cp;
+    }
+    const std::string notPlain[] = {
+        "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xC3",
+        "\xE4\xB8", "\xC3\x28", "\x80", "\xC2\x85", "\xCC\x81", "\x01", "\x7F",
+    };
+    for (const std::string& s : notPlain) {
+        const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+        EXPECT_EQ(PlainLength(p, static_cast<uint32_t>(s.size())), 0u) << testing::PrintToString(s);
+    }
+    const std::string mixed = "\u0414\u0430 \u4E2D\u00E9e\u0301";
+    EXPECT_EQ(PlainLength(reinterpret_cast<const uint8_t*>(mixed.data()), static_cast<uint32_t>(mixed.size())),
+              mixed.size() - 2);  // all but the mark
 }
 
 // The bytes of one line read by the native rules from memory, all at once.

@@ -218,6 +218,25 @@ void WriteKey(const char* args, bool settle)
     WriteConsoleInputW(In, recs, 2, &done);
 }
 
+// Records as given, each "down vk scan char state", written at once: a
+// keystroke a console sends in more than one record, or only at the release.
+void WriteRecords(const char* args)
+{
+    INPUT_RECORD recs[16];
+    DWORD n = 0;
+    unsigned down = 0, vk = 0, scan = 0, ch = 0, state = 0;
+    int used = 0;
+    while (n < 16 && sscanf(args, "%x %x %x %x %x%n", &down, &vk, &scan, &ch, &state, &used) == 5) {
+        recs[n++] = KeyRecord(down != 0, static_cast<WORD>(vk), static_cast<WORD>(scan),
+                              static_cast<wchar_t>(ch), state, 1);
+        args += used;
+    }
+    for (int i = 0; i < FlushesBeforeARead && !Failed && !Exited(); ++i)
+        Settle();
+    DWORD done = 0;
+    WriteConsoleInputW(In, recs, n, &done);
+}
+
 // A key release, a modifier alone, focus, menu, mouse and window size: no
 // keystroke among them. Waits until PLYN has read them all.
 void WriteNoise()
@@ -515,6 +534,8 @@ int main()
             WriteKey(arg, true);
         } else if (strncmp(line, "keynow ", 7) == 0) {
             WriteKey(arg, false);
+        } else if (strncmp(line, "records ", 8) == 0) {
+            WriteRecords(arg);
         } else if (strncmp(line, "type ", 5) == 0) {
             Settle();
             TypeAtTerminal(arg);

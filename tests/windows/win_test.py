@@ -56,7 +56,8 @@ KEYS = {
     "CANCEL": (0x03, 0x46, 0, LCTRL | ENHANCED),  # Ctrl-Break's own key
     "SPACE": (0x20, 0x39, 32, 0),
     "SHIFT": (0x10, 0x2A, 0, SHIFT),
-    "EURO": (0x45, 0x12, 0x20AC, LCTRL | LALT),  # AltGr-E: no code page 437 code
+    "EURO": (0x45, 0x12, 0x20AC, LCTRL | LALT),  # AltGr-E
+    "L_STROKE": (0x4C, 0x26, 0x142, LCTRL | LALT),  # AltGr-L, Polish
     "A_UMLAUT": (0xDE, 0x28, 0xE4, 0),
     "HIGH_SURROGATE": (0, 0, 0xD83D, 0),  # a character beyond U+FFFF comes in two
     "LOW_SURROGATE": (0, 0, 0xDE00, 0),
@@ -202,12 +203,28 @@ def prompt_cases():
         Case("modified_keys", ' "Go?" T^h' + cp437(b"\x85\x86\x8d") + "-" + cp437(b"\x98\x87\x93\x94") + "x",
              0, None, None,
              go_then([("key", k) for k in ["SHIFT_F1"]])),
-        # Records that are no PC keystroke give nothing, not even '?'.
+        # Records that are no keystroke give nothing, not even '?': half a
+        # surrogate pair without the other among them.
         Case("odd_records_dropped", ' "Go?" ?y /D', 2, BANNER + ["Go?Y"], (4, 0),
-             go_then([("key", k) for k in ["HIGH_SURROGATE", "LOW_SURROGATE", "NOTHING",
+             go_then([("key", k) for k in ["LOW_SURROGATE", "HIGH_SURROGATE", "NOTHING",
                                            "F24", "WIN", "y"]])),
-        Case("no_code_dropped", ' "Go?" \u00e4y /D', 1, BANNER + ["Go?ä"], (4, 0),
-             go_then([("key", "EURO"), ("key", "SHIFT"), ("key", "A_UMLAUT")])),
+        # Any character is a key, letters matched without regard to case.
+        Case("altgr_character", ' "Go?" x\u20ac', 2, go, (4, 0),
+             go_then([("key", "SHIFT"), ("key", "EURO")])),
+        Case("altgr_letter", ' "Go?" x\u0141', 2, go, (4, 0), go_then([("key", "L_STROKE")])),
+        Case("umlaut_answers_upper", ' "Go?" x\u00c4', 2, go, (4, 0), go_then([("key", "A_UMLAUT")])),
+        Case("cyrillic_key", ' "Go?" \u0434\u043d', 2, go, (4, 0), go_then([("key", "\u041d")])),
+        # A character beyond U+FFFF comes as a surrogate pair, one half a record.
+        Case("surrogate_pair_key", ' "Go?" x\U0001F600', 2, go, (4, 0),
+             go_then([("key", "HIGH_SURROGATE"), ("keynow", "LOW_SURROGATE")])),
+        # Alt and the keypad's digits: the character comes as Alt goes up.
+        Case("alt_numpad_character", ' "Go?" x\u0142', 2, go, (4, 0),
+             go_then([("records", [(1, 0x12, 0x38, 0, LALT), (1, 0x61, 0x4F, 0, LALT),
+                                   (0, 0x61, 0x4F, 0, LALT), (1, 0x63, 0x51, 0, LALT),
+                                   (0, 0x63, 0x51, 0, LALT), (0, 0x12, 0x38, 0x142, 0)])])),
+        # A character that comes only with its key's release.
+        Case("character_at_release", ' "Go?" x\u0436', 2, go, (4, 0),
+             go_then([("records", [(1, 0x4B, 0x27, 0, 0), (0, 0x4B, 0x27, 0x436, 0)])])),
     ]
 
 
@@ -358,10 +375,14 @@ def timeout_cases():
                       ("key", "n")]), env=timeout("3,y")),
         Case("key_typed_before_timeout", ' "Go?" ny', 1, go, (4, 0), go_then([("key", "n")]),
              env=timeout("60,y")),
-        # A key with no code page 437 code is no key; nor is one of code 32
-        # or less, which no key list can hold.
+        # Any one character is the clock's key, one beyond U+FFFF too; two
+        # are refused, as is one of code 32 or less, which no key list can hold.
+        Case("timeout_any_character", ' "Go?" \u0434\u043d', 1, go, (4, 0), go_then([]),
+             env=timeout("1,\u0434")),
+        Case("timeout_character_beyond_bmp", ' "Go?" n\U0001F600', 2, go, (4, 0), go_then([]),
+             env=timeout("1,\U0001F600")),
         Case("timeout_bad_value", ' "Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0),
-             env=timeout("1,\u20ac")),
+             env=timeout("1,\u20ac\u20ac")),
         *[Case(f"timeout_{name}_key_refused", ' "Go?" ny', 99, [TIMEOUT_REFUSED], (1, 0),
                env=timeout("1," + key))
           for name, key in (("blank", " "), ("tab", "\t"), ("cr", "\r"), ("escape", "\x1b"),
@@ -487,6 +508,8 @@ def write_cases(cases, plyn, folder):
                 out.append("wait " + hex16(s[1]))
             elif s[0] == "sleep":
                 out.append(f"sleep {s[1]}")
+            elif s[0] == "records":
+                out.append("records " + " ".join("%x %x %x %x %x" % r for r in s[1]))
             elif s[0] == "keynow":  # with the key before: no settling between
                 out.append("keynow %x %x %x %x" % key_record(s[1]))
             else:

@@ -1,11 +1,12 @@
-// Turns terminal bytes into PC keystrokes. Cursor and function keys come as
+// Turns terminal bytes into keystrokes. Cursor and function keys come as
 // CSI (ESC [) or SS3 (ESC O) sequences whose xterm modifier parameter is
 // 1 + a bit set (1 Shift, 2 Alt, 4 Ctrl); the shared PC table gives each
 // key's code in the shift state that parameter ranks first. An ESC before
 // another key is Alt's prefix, as terminals send Alt.
 #include "platform/common/key_decoder.h"
 
-#include "platform/common/cp437.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "platform/common/pc_keys.h"
 
 namespace {
@@ -14,11 +15,21 @@ constexpr uint8_t Esc = 27;
 constexpr uint8_t ScanCtrlAt = 3;
 constexpr uint32_t Release = 3;  // CSI u's event type of a key let go
 
-DecodedKey Key(uint32_t consumed, int code) { return {consumed, code, 0, false}; }
-DecodedKey Extended(uint32_t consumed, uint8_t scan) { return {consumed, 0, scan, false}; }
-DecodedKey Discard(uint32_t consumed) { return {consumed, -1, 0, false}; }
-DecodedKey DiscardOpen(uint32_t consumed) { return {consumed, -1, 0, true}; }
-DecodedKey NeedMore() { return {0, -1, 0, false}; }
+DecodedKey Key(uint32_t consumed, uint32_t code)
+{
+    return {consumed, static_cast<int32_t>(code), 0, false, false};
+}
+DecodedKey Extended(uint32_t consumed, uint8_t scan) { return {consumed, 0, scan, false, false}; }
+DecodedKey Discard(uint32_t consumed) { return {consumed, -1, 0, false, false}; }
+DecodedKey DiscardOpen(uint32_t consumed) { return {consumed, -1, 0, true, false}; }
+DecodedKey NeedMore() { return {0, -1, 0, false, false}; }
+
+// A character above ASCII that a key may be: not a C1 control, a surrogate
+// or beyond Unicode.
+bool IsKeyChar(uint32_t cp)
+{
+    return cp >= 0xA0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
 
 bool IsCsiParameter(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool IsCsiFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -117,14 +128,13 @@ DecodedKey CharKey(uint32_t consumed, uint32_t code, PcShift s)
         const int c = CtrlCode(code);
         if (c < 0)
             return Discard(consumed);
-        return c == 0 ? Extended(consumed, ScanCtrlAt) : Key(consumed, c);
+        return c == 0 ? Extended(consumed, ScanCtrlAt) : Key(consumed, static_cast<uint32_t>(c));
     }
-    if (s == PcShift::Shift && code >= 'a' && code <= 'z')
-        code -= 32;
+    if (s == PcShift::Shift && code <= 0x10FFFF)
+        code = UpperCase(code);
     if (code < 128)
         return ByteKey(consumed, static_cast<uint8_t>(code));
-    const int high = Cp437HighCode(code);
-    return high > 0 ? Key(consumed, high) : Discard(consumed);
+    return IsKeyChar(code) ? Key(consumed, code) : Discard(consumed);
 }
 
 // A key sent as its Unicode code and modifiers (CSI u, xterm's
@@ -337,16 +347,50 @@ DecodedKey DecodeEscape(const uint8_t* p, uint32_t n, bool final)
     return Key(1, Esc);  // Esc on its own; the next byte starts anew
 }
 
-DecodedKey DecodeUtf8Key(const uint8_t* p, uint32_t n, bool final)
+// The most characters of one keystroke composed; marks beyond them are
+// dropped unread.
+constexpr uint32_t MostJoined = 16;
+
+// A printable character and the marks after it that are already there (a
+// dead key, an input method, a paste send them together) are one
+// keystroke: the character NFC makes of them, marks that compose with
+// nothing dropped with it. What joins is what stays in its grapheme
+// cluster; an ASCII byte never does.
+DecodedKey DecodeCharKey(const uint8_t* p, uint32_t n, bool final)
 {
-    uint32_t cp = 0;
-    const int len = DecodeUtf8(p, n, cp);
-    if (len == 0)
+    uint32_t chars[MostJoined * UnicodeDecompositionFactor];
+    const int first = DecodeUtf8(p, n, chars[0]);
+    if (first == 0)
         return final ? Discard(n) : NeedMore();
-    if (len < 0)
-        return Discard(static_cast<uint32_t>(-len));
-    const int code = Cp437HighCode(cp);
-    return code > 0 ? Key(static_cast<uint32_t>(len), code) : Discard(static_cast<uint32_t>(len));
+    if (first < 0)
+        return Discard(static_cast<uint32_t>(-first));
+    const auto len = static_cast<uint32_t>(first);
+    if (chars[0] >= 0x80 && !IsKeyChar(chars[0]))
+        return Discard(len);
+    uint32_t count = 1;
+    uint32_t at = len;
+    uint32_t prev = chars[0];
+    GraphemeState state;
+    bool cut = false;  // the bytes held end inside a character after it
+    while (at < n && p[at] >= 0x80) {
+        uint32_t cp = 0;
+        const int next = DecodeUtf8(p + at, n - at, cp);
+        cut = next == 0;
+        if (next <= 0 || IsGraphemeBreak(state, prev, cp))
+            break;
+        if (count < MostJoined)
+            chars[count++] = cp;
+        prev = cp;
+        at += static_cast<uint32_t>(next);
+    }
+    // One character alone has an NFC of its own too (U+212B, the Angstrom
+    // sign, is Å).
+    if (count > 1 || chars[0] >= 0x80)
+        ComposeNfc(chars, count, sizeof chars / sizeof chars[0]);
+    // Only what is held joins, never waited for: it was sent with the key.
+    DecodedKey d = Key(at, chars[0]);
+    d.Joinable = !final && (at == n || cut);
+    return d;
 }
 
 // The rest of a sequence too long to wait for: parameters up to a final
@@ -367,7 +411,7 @@ DecodedKey DecodeSequenceRest(const uint8_t* p, uint32_t n, bool final)
 } // namespace
 
 DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence,
-                     const uint8_t* highCodes)
+                     const uint32_t* highChars)
 {
     // A byte that cannot belong to the sequence ends it and starts anew.
     if (inSequence && (IsCsiParameter(p[0]) || IsCsiFinal(p[0])))
@@ -375,9 +419,9 @@ DecodedKey DecodeKey(const uint8_t* p, uint32_t n, bool final, bool inSequence,
     const uint8_t b = p[0];
     if (b == Esc)
         return DecodeEscape(p, n, final);
-    if (b >= 0x80 && highCodes != nullptr)
-        return highCodes[b - 0x80] != 0 ? Key(1, highCodes[b - 0x80]) : Discard(1);
-    if (b >= 0x80)
-        return DecodeUtf8Key(p, n, final);
+    if (b >= 0x80 && highChars != nullptr)
+        return highChars[b - 0x80] != 0 ? Key(1, highChars[b - 0x80]) : Discard(1);
+    if (b >= 0x80 || (b >= 0x20 && b < 0x7F && highChars == nullptr))
+        return DecodeCharKey(p, n, final);
     return ByteKey(1, b);
 }

@@ -42,6 +42,10 @@ uint32_t FindLineStop(const uint8_t* p, uint32_t n)
 
 namespace {
 
+// The codes a line keeps by the DOS rules, a text's room on DOS; the native
+// builds, which run these rules only under test, keep as many.
+constexpr uint32_t DosKept = TextColumns;
+
 #if defined(PLYN_VECTOR_SCAN)
 // The usual line, its stop within 80 and its CR LF both buffered: one pass,
 // one fixed-size copy. False leaves r untouched for the general way.
@@ -59,10 +63,10 @@ inline bool ReadShortDosLine(LineReader& r, Text80& line)
             break;
         }
     }
-    if (stop > sizeof line.Ch)
+    if (stop > DosKept)
         return false;
-    __builtin_memcpy(line.Ch, p, sizeof line.Ch);
-    line.Len = static_cast<uint8_t>(stop);
+    __builtin_memcpy(line.Ch, p, DosKept);
+    line.Len = static_cast<TextSize>(stop);
     if (p[stop] == CodeSub) {
         r.Pos += stop;  // SUB ends the file and stays
         return true;
@@ -76,8 +80,8 @@ inline bool ReadShortDosLine(LineReader& r, Text80& line)
 int ReadAnyDosLine(LineReader& r, Text80& line)
 {
     uint32_t n = 0;
-    const int err = GatherToStop<false>(r, line.Ch, sizeof line.Ch, n);
-    line.Len = static_cast<uint8_t>(n);
+    const int err = GatherToStop<false>(r, line.Ch, DosKept, n);
+    line.Len = static_cast<TextSize>(n);
     if (err != 0)
         return err;
     if (const int skipErr = SkipToStop<false>(r))

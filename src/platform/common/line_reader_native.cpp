@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "platform/common/cp437.h"
 #include "platform/common/line_reader.h"
+#include "platform/common/plain_text.h"
 
 namespace {
 
@@ -81,6 +82,12 @@ void KeepLine(const uint8_t* p, uint32_t n, bool lineEnds, Text80& line)
         KeepBytes(p, n < KeptColumns ? n : KeptColumns, line);
         return;
     }
+    // Plain text is valid and composed as it is.
+    if (PlainLength(p, n) == n) {
+        uint32_t used = 0;
+        KeepBytes(p, n <= KeptColumns ? n : FitColumnsUtf8(p, n, KeptColumns, TextRoom, used), line);
+        return;
+    }
     const ValidStart v = ScanUtf8(p, n, lineEnds);
     const uint8_t* text = p;
     uint32_t len = v.Len;
@@ -120,6 +127,32 @@ int TakeLineEnd(LineReader& r)
 }
 
 #if defined(PLYN_VECTOR_SCAN)
+// A line of stop bytes from pos (at p, read before the stores to line,
+// which may be anywhere), kept in line, and its line end, in the buffer: r
+// moves past them. Each line end moves on by a constant of its
+// own, so that where the next line starts waits on the scan alone, not on
+// these bytes: the branches are foreseen in a file of one kind of line end.
+// False when the byte at the stop is none (r untouched).
+inline bool PassBufferedLineEnd(LineReader& r, const uint8_t* p, uint32_t pos, uint32_t stop,
+                                Text80& line)
+{
+    const uint8_t* end = p + stop;
+    if (end[0] == CodeLf) {
+        r.Pos = pos + stop + 1;
+    } else if (end[0] == CodeCr) {
+        if (end[1] == CodeLf)
+            r.Pos = pos + stop + 2;
+        else
+            r.Pos = pos + stop + 1;
+    } else if (end[0] == CodeSub) {
+        r.Pos = pos + stop;  // SUB ends the file and stays
+    } else {
+        return false;
+    }
+    line.Len = static_cast<TextSize>(stop);
+    return true;
+}
+
 // The usual line, printable ASCII with its stop within 80 and its line end
 // buffered: one pass that copies each lane it looks at. False leaves r
 // untouched (line may hold some of the lanes; the slow path rewrites it).
@@ -141,30 +174,34 @@ inline bool ReadPlainNativeLine(LineReader& r, Text80& line)
             break;
         }
     }
-    // Each line end moves on by a constant of its own, so that where the
-    // next line starts waits on the scan alone, not on these bytes: the
-    // branches are foreseen in a file of one kind of line end.
-    const uint8_t* end = p + stop;
-    if (end[0] == CodeLf) {
-        r.Pos = pos + stop + 1;
-    } else if (end[0] == CodeCr) {
-        if (end[1] == CodeLf)
-            r.Pos = pos + stop + 2;
-        else
-            r.Pos = pos + stop + 1;
-    } else if (end[0] == CodeSub) {
-        r.Pos = pos + stop;  // SUB ends the file and stays
-    } else {
+    return PassBufferedLineEnd(r, p, pos, stop, line);
+}
+
+// The usual line of other text: plain, at most 80 bytes (so no cut is
+// needed, as a character never fills more columns than it has bytes), with
+// its line end buffered. False leaves r untouched.
+inline bool ReadPlainUtf8Line(LineReader& r, Text80& line)
+{
+    constexpr uint32_t Look = KeptColumns + 2;
+    const uint32_t pos = r.Pos;
+    if (r.End - pos < Look)
         return false;
-    }
-    line.Len = static_cast<TextSize>(stop);
-    return true;
+    const uint8_t* p = r.Buf + pos;
+    const uint32_t stop = FindStop<true>(p, KeptColumns + 1);
+    if (stop > KeptColumns || PlainLength(p, stop) != stop)
+        return false;
+    __builtin_memcpy(line.Ch, p, KeptColumns);  // all 80: a fixed copy is quicker
+    return PassBufferedLineEnd(r, p, pos, stop, line);
 }
 #endif
 
 // Any line, wherever its stop and its line end fall.
 int ReadAnyNativeLine(LineReader& r, Text80& line)
 {
+#if defined(PLYN_VECTOR_SCAN)
+    if (ReadPlainUtf8Line(r, line))
+        return 0;
+#endif
     uint8_t gathered[GatherBytes];
     uint32_t n = 0;
     if (const int err = GatherToStop<true>(r, gathered, GatherBytes, n))

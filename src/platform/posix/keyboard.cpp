@@ -1,6 +1,6 @@
 // Keys on POSIX, in the order a key travels: the wait for its bytes (the
 // timeout's clock, a stop and continue on the way), the read (from the
-// terminal, a pipe, a file or anything else), the decoding into PC
+// terminal, a pipe, a file or anything else), the decoding into
 // keystrokes, the scan code held after a 0, and the flushes.
 //
 // Without a terminal, bytes after the last key used belong to the next
@@ -351,7 +351,8 @@ bool MoreFromPipe(const int64_t& until)
 
 uint32_t Unread;  // bytes read past the last one used
 
-bool MoreFromFile()
+// The next block; false at the end of input or on a read error.
+bool ReadFileBlock()
 {
     Compact();
     ssize_t got;
@@ -359,9 +360,16 @@ bool MoreFromFile()
         got = read(Console.KeyFd, Buf + Len, sizeof Buf - Len);
     while (got < 0 && errno == EINTR);
     if (got <= 0)
-        ExitWith(ExitError);  // end of input or read error
+        return false;
     Len += static_cast<uint32_t>(got);
     Unread += static_cast<uint32_t>(got);
+    return true;
+}
+
+bool MoreFromFile()
+{
+    if (!ReadFileBlock())
+        ExitWith(ExitError);  // end of input or read error
     return true;
 }
 
@@ -425,6 +433,15 @@ struct KeyInput {
         const int64_t until = NowMs() + ms;
         return ReadMore(until);
     }
+    // Only where looking ahead takes nothing from the next program: a pipe
+    // looked into, a file read ahead. On a terminal a byte read is gone.
+    // The end of input is left to the next wait.
+    bool TakeReady()
+    {
+        if (From == Source::Pipe)
+            return Len > Ahead && PeekPipe();
+        return From == Source::File && Len < sizeof Buf && ReadFileBlock();
+    }
     void Use(uint32_t n)
     {
         Head += n;
@@ -456,7 +473,7 @@ Char ReadKey()
     const int32_t timeoutMs = KeyTimeoutMs();
     KeyDeadline = timeoutMs < 0 ? Never : NowMs() + timeoutMs;
     KeyInput in;
-    const DecodedKey d = NextByteKey(in, InSequence, CharsetKeyCodes());
+    const DecodedKey d = NextByteKey(in, InSequence, CharsetKeyChars());
     return Held.Pass(static_cast<Char>(d.Code), d.Scan);
 }
 
@@ -512,15 +529,15 @@ void KeyboardLeaveUnused()
 
 namespace {
 
-// The value in an 8-bit charset, a byte a key: -1 when one has no code.
-int32_t KeyTimeoutCodesOfCharset(const uint8_t* p, uint32_t n, const uint8_t* highCodes,
-                                 uint8_t* codes)
+// The value in an 8-bit charset, a byte a key: -1 when one is none.
+int32_t KeyTimeoutCharsOfCharset(const uint8_t* p, uint32_t n, const uint32_t* highChars,
+                                 Char* chars)
 {
     if (n > KeyTimeoutMaxLength)
         return -1;
     for (uint32_t i = 0; i < n; ++i) {
-        codes[i] = p[i] < 0x80 ? p[i] : highCodes[p[i] - 0x80];
-        if (codes[i] == 0)
+        chars[i] = p[i] < 0x80 ? p[i] : highChars[p[i] - 0x80];
+        if (chars[i] == 0)
             return -1;
     }
     return static_cast<int32_t>(n);
@@ -530,16 +547,16 @@ int32_t KeyTimeoutCodesOfCharset(const uint8_t* p, uint32_t n, const uint8_t* hi
 
 void StartTimeout()
 {
-    // The value taken as keys are: each character its PC code.
+    // The value taken as keys are, in the terminal's charset.
     const char* v = getenv(KeyTimeoutName);
-    uint8_t codes[KeyTimeoutMaxLength];
+    Char chars[KeyTimeoutMaxLength];
     int32_t n = 0;
     if (v != nullptr) {
         const auto* p = reinterpret_cast<const uint8_t*>(v);
         const auto len = static_cast<uint32_t>(strlen(v));
-        const uint8_t* high = CharsetKeyCodes();
-        n = high != nullptr ? KeyTimeoutCodesOfCharset(p, len, high, codes)
-                            : KeyTimeoutCodesOfUtf8(p, len, codes);
+        const uint32_t* high = CharsetKeyChars();
+        n = high != nullptr ? KeyTimeoutCharsOfCharset(p, len, high, chars)
+                            : KeyTimeoutCharsOfUtf8(p, len, chars);
     }
-    StartKeyTimeout(codes, n);
+    StartKeyTimeout(chars, n);
 }

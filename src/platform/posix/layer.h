@@ -161,16 +161,16 @@ struct Charset;
 
 // The terminal's charset, as the locale says: UTF-8, an 8-bit Set, or (an
 // unknown name) plain ASCII with Set null. Found once; the first call also
-// makes what RenderText and CharsetKeyCodes use.
+// makes what RenderText and CharsetKeyChars use.
 struct TerminalCharset {
     bool Utf8;
     const Charset* Set;
 };
 const TerminalCharset& LocaleCharset();
 
-// With an 8-bit charset, the code page 437 code of each byte 0x80..0xFF
+// With an 8-bit charset, the character of each byte 0x80..0xFF as a key
 // (0 for none) for the key decoder; otherwise nullptr.
-const uint8_t* CharsetKeyCodes();
+const uint32_t* CharsetKeyChars();
 
 // Most bytes the output takes for one byte of text: a control code's glyph
 // (every glyph is below U+10000); every longer character takes no more

@@ -11,6 +11,7 @@
 #include "platform/common/charsets.h"
 #include "platform/common/cp437.h"
 #include "platform/common/line_scan.h"
+#include "platform/common/plain_text.h"
 #include "platform/common/shown_char.h"
 
 namespace {
@@ -40,13 +41,31 @@ uint8_t EightBitByte(uint32_t shown)
     return b < 0 ? '?' : static_cast<uint8_t>(b);
 }
 
-// The charset's keys: the code page 437 code of byte 0x80 + i, 0 for none.
-uint8_t KeyCodes[128];
+// The charset's keys: the character of byte 0x80 + i, 0 for none.
+uint32_t KeyChars[128];
+
+// Copies n bytes, most often a few dozen: whole lanes, then one that ends
+// where the bytes do, overlapping the one before (which a call to memcpy
+// for a length it cannot know is slow to do).
+inline void CopyShort(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+#if defined(PLYN_VECTOR_SCAN)
+    if (n >= 16) {
+        uint32_t i = 0;
+        for (; n - i > 16; i += 16)
+            __builtin_memcpy(out + i, in + i, 16);
+        __builtin_memcpy(out + n - 16, in + n - 16, 16);
+        return;
+    }
+#endif
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = in[i];
+}
 
 } // namespace
 
-// Character by character, but runs of 16 printable ASCII bytes at the start
-// are copied whole.
+// Runs of 16 printable ASCII bytes at the start are copied whole, then
+// every run of plain text; what lies between goes character by character.
 uint32_t RenderText(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
 {
     uint32_t o = 0;
@@ -55,7 +74,14 @@ uint32_t RenderText(const uint8_t* in, uint32_t n, bool utf8, uint8_t* out)
         __builtin_memcpy(out + o, in + i, 16);
     while (i < n) {
         uint32_t cp = in[i];
-        if (cp >= 32 && cp < 127) {
+        if (utf8) {
+            const uint32_t plain = PlainLength(in + i, n - i);
+            CopyShort(in + i, plain, out + o);
+            i += plain;
+            o += plain;
+            if (i == n)
+                break;
+        } else if (cp >= 32 && cp < 127) {
             out[o++] = in[i++];
             continue;
         }
@@ -134,10 +160,10 @@ TerminalCharset FindTerminalCharset()
 void FillTables(const Charset* set)
 {
     EightBitSet = set;
+    // A C1 control is no key.
     for (uint32_t i = 0; i < 128; ++i) {
         const uint32_t cp = set == nullptr ? 0 : set->High[i];
-        const int code = cp == 0 ? -1 : Cp437CodeOf(cp);
-        KeyCodes[i] = code > 32 ? static_cast<uint8_t>(code) : 0;
+        KeyChars[i] = cp >= 0xA0 ? cp : 0;
     }
 }
 
@@ -156,7 +182,7 @@ const TerminalCharset& LocaleCharset()
     return Found;
 }
 
-const uint8_t* CharsetKeyCodes()
+const uint32_t* CharsetKeyChars()
 {
-    return LocaleCharset().Set != nullptr ? KeyCodes : nullptr;
+    return LocaleCharset().Set != nullptr ? KeyChars : nullptr;
 }

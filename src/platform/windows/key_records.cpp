@@ -1,10 +1,9 @@
-// Console key records to PC keystrokes. Windows reports virtual keys and
+// Console key records to keystrokes. Windows reports virtual keys and
 // its own scan codes, which differ from the BIOS's for F11, F12 and every
 // modified key, so the BIOS codes come from the virtual key and the
 // modifiers through the shared PC table.
 #include "platform/windows/key_records.h"
 
-#include "platform/common/cp437.h"
 #include "platform/common/pc_keys.h"
 
 namespace {
@@ -90,15 +89,12 @@ uint8_t AltScan(uint16_t vk, uint16_t hardwareScan)
     }
 }
 
-// The code for the record: 1..255, or 0 with scan set; -1 for none.
-int CodeOf(const KeyRecord& k, uint8_t& scan)
+// What a key press gives: a UTF-16 unit or a control code, or 0 with scan
+// set; -1 for none.
+int32_t PressCode(const KeyRecord& k, uint8_t& scan)
 {
     const uint16_t vk = k.VirtualKey;
     const uint16_t ch = k.Char;
-    if (!k.Down) {
-        // Releasing Alt after Alt+number delivers the character.
-        return vk == VkMenu && ch != 0 ? Cp437CodeOf(ch) : -1;
-    }
     if (IsModifierOnly(vk))
         return -1;
     if (vk == VkCancel)
@@ -124,18 +120,44 @@ int CodeOf(const KeyRecord& k, uint8_t& scan)
     }
     if (vk == VkEscape)
         return 27;  // also where the console gives Esc no character
-    if (ch == 0)
-        return -1;
-    return Cp437CodeOf(ch);  // a surrogate half has none
+    return ch != 0 ? ch : -1;
 }
+
+bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u < 0xDC00; }
+bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u < 0xE000; }
 
 } // namespace
 
-RecordKeys KeysFromRecord(const KeyRecord& k)
+RecordKeys KeyRecordReader::Keys(const KeyRecord& k)
 {
     uint8_t scan = 0;
-    const int code = CodeOf(k, scan);
+    int32_t code = -1;
+    if (k.Down) {
+        code = PressCode(k, scan);
+        Charless = code < 0 && k.Char == 0;
+        CharlessVk = k.VirtualKey;
+    } else if (k.Char != 0 && (k.VirtualKey == VkMenu || (Charless && k.VirtualKey == CharlessVk))) {
+        // Alt let go after Alt+number, or a key whose press had no character.
+        code = k.Char;
+        Charless = false;
+    }
     if (code < 0)
         return RecordKeys{0, 0, 0};
-    return RecordKeys{static_cast<uint8_t>(code), scan, k.Repeat > 1 ? uint32_t{k.Repeat} : 1u};
+    // A pair's halves join; a half without its partner is dropped.
+    const uint32_t high = High;
+    High = 0;
+    uint32_t c = static_cast<uint32_t>(code);
+    if (IsHighSurrogate(c)) {
+        High = static_cast<uint16_t>(c);
+        return RecordKeys{0, 0, 0};
+    }
+    if (IsLowSurrogate(c)) {
+        if (high == 0)
+            return RecordKeys{0, 0, 0};
+        c = 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00);
+    } else if (c >= 0x80 && c < 0xA0) {
+        return RecordKeys{0, 0, 0};  // a C1 control is no key
+    }
+    const uint32_t times = k.Down && k.Repeat > 1 ? k.Repeat : 1u;
+    return RecordKeys{c, scan, times};
 }

@@ -1,10 +1,12 @@
-// A console key record as PC keystrokes. Plain code without windows.h, so
+// Console key records as keystrokes. Plain code without windows.h, so
 // the rule can be tried on any system: the Windows build copies the fields
 // of a KEY_EVENT_RECORD into a KeyRecord, and keyboard.cpp checks that the
 // values below are the console's own.
 #pragma once
 
 #include <stdint.h>
+
+#include "base/text80.h"
 
 struct KeyRecord {
     bool Down;
@@ -33,12 +35,22 @@ constexpr uint16_t VkCancel = 0x03, VkBack = 0x08, VkTab = 0x09, VkClear = 0x0C,
 
 // The keystroke a record gives and how often in a row.
 struct RecordKeys {
-    // 1..255, or 0 with Scan the PC BIOS scan code (INT 16h function 10h).
-    uint8_t Code;
+    // A character, or 0 with Scan the PC BIOS scan code (INT 16h function 10h).
+    Char Code;
     uint8_t Scan;
-    // 0: the record is no keystroke (a release, a modifier alone, a
-    // character without a PC code).
+    // 0: the record is no keystroke (a release, a modifier alone, the first
+    // half of a surrogate pair, a unit that is no character).
     uint32_t Times;
 };
 
-RecordKeys KeysFromRecord(const KeyRecord& k);
+// Reads the records in the order they come, since a keystroke may take
+// more than one: a character beyond U+FFFF comes as a surrogate pair, one
+// half a record, and a character may come only with its key's release (Alt
+// let go after Alt and the numeric keypad, some input methods).
+struct KeyRecordReader {
+    uint16_t High = 0;        // a pair's first half, waiting for the second
+    bool Charless = false;    // the last key pressed gave nothing:
+    uint16_t CharlessVk = 0;  // its release may bring a character
+
+    RecordKeys Keys(const KeyRecord& k);
+};

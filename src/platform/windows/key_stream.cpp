@@ -204,6 +204,21 @@ bool KeyStream::Wait(int32_t ms)
     }
 }
 
+bool KeyStream::TakeReady()
+{
+    if (Len == sizeof Buf)
+        return false;
+    // The reader thread reads only when a wait asks it to.
+    switch (From) {
+    case Source::Pipe:
+        return PeekPipe() > 0;
+    case Source::File:
+        return MoreFromFile();
+    default:
+        return false;
+    }
+}
+
 void KeyStream::Use(uint32_t n)
 {
     if (n > Len)

@@ -1,6 +1,6 @@
 // ReadKey and FlushKeyboard. With a console a key travels down this file:
 // the wait for a record (the timeout's clock, the break event), the record
-// read, the record as PC keystrokes (key_records.cpp), the presses one
+// read, the record as keystrokes (key_records.cpp), the presses one
 // record stands for, the held scan code; then the flushes. Without a
 // console, bytes from standard input go through the same decoder as on
 // POSIX without a terminal.
@@ -14,6 +14,7 @@
 namespace {
 
 HeldScan Held;
+KeyRecordReader Records;
 // The keystroke of the last record and how many of its presses are left.
 RecordKeys Repeat;
 bool InSequence;
@@ -116,7 +117,7 @@ RecordKeys WaitForKeystroke()
         KeyRecord k;
         if (!ReadKeyRecord(k))
             continue;
-        const RecordKeys keys = KeysFromRecord(k);
+        const RecordKeys keys = Records.Keys(k);
         if (keys.Times > 0)
             return keys;
     }
@@ -124,7 +125,7 @@ RecordKeys WaitForKeystroke()
 
 // A record of several presses gives its key that often before the next
 // record is read.
-int NextConsoleKey(uint8_t& scan)
+Char NextConsoleKey(uint8_t& scan)
 {
     if (Repeat.Times == 0)
         Repeat = WaitForKeystroke();
@@ -134,13 +135,13 @@ int NextConsoleKey(uint8_t& scan)
 }
 
 // The next key of the bytes on standard input; its clock starts here.
-int NextStreamKey(uint8_t& scan)
+Char NextStreamKey(uint8_t& scan)
 {
     const int32_t timeoutMs = KeyTimeoutMs();
     KeyStream in{timeoutMs < 0 ? 0 : GetTickCount64() + static_cast<ULONGLONG>(timeoutMs)};
     const DecodedKey d = NextByteKey(in, InSequence);
     scan = d.Scan;
-    return d.Code;
+    return static_cast<Char>(d.Code);
 }
 
 } // namespace
@@ -152,8 +153,8 @@ Char ReadKey()
         return held;
     FlushOutput();
     uint8_t scan = 0;
-    const int code = Console.KeysFromConsole ? NextConsoleKey(scan) : NextStreamKey(scan);
-    return Held.Pass(static_cast<Char>(code), scan);
+    const Char code = Console.KeysFromConsole ? NextConsoleKey(scan) : NextStreamKey(scan);
+    return Held.Pass(code, scan);
 }
 
 void FlushKeyboard()
@@ -164,13 +165,18 @@ void FlushKeyboard()
     FlushConsoleInputBuffer(Console.KeyIn);
     InterlockedExchange(&Console.PendingBreak, 0);
     Repeat.Times = 0;
+    Records = KeyRecordReader{};
 }
 
 void StartTimeout()
 {
-    wchar_t v[KeyTimeoutMaxLength + 1];
-    const DWORD len = GetEnvironmentVariableW(L"PLYN_TIMEOUT", v, KeyTimeoutMaxLength + 1);
+    // Each character may take two units.
+    constexpr DWORD Room = 2 * KeyTimeoutMaxLength + 1;
+    wchar_t v[Room];
+    const DWORD len = GetEnvironmentVariableW(L"PLYN_TIMEOUT", v, Room);
     // Too long a value gives the room it needs, more than there is.
-    uint8_t codes[KeyTimeoutMaxLength];
-    StartKeyTimeout(codes, KeyTimeoutCodesOfUtf16(reinterpret_cast<const uint16_t*>(v), len, codes));
+    Char chars[KeyTimeoutMaxLength];
+    StartKeyTimeout(chars, len >= Room ? -1
+                                       : KeyTimeoutCharsOfUtf16(reinterpret_cast<const uint16_t*>(v),
+                                                                len, chars));
 }

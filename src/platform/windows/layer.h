@@ -55,5 +55,6 @@ struct KeyStream {
     const uint8_t* Held();
     uint32_t HeldCount();
     bool Wait(int32_t ms);
+    bool TakeReady();
     void Use(uint32_t n);
 };
