@@ -437,8 +437,11 @@ def beyond_cp437():
         # A terminal sends the letter and its mark in one write.
         Case("decomposed_key_composed", '"Go?" \u00e9y /D', Expect(1, BANNER + ["Go?\u00c9"], (4, 0)),
              [("e", "\u0301")], builds=posix),
-        Case("unshowable_key_matches_itself", '"Go?" \u0085y /D', Expect(1, BANNER + ["Go??"], (4, 0)),
-             ["\u0085"], builds=NATIVE),
+    ] + [
+        # Shown as '?', matched as itself: a bidirectional control, a C1 control.
+        Case(f"{name}_key_matches_itself", f'"Go?" {key}y /D', Expect(1, BANNER + ["Go??"], (4, 0)), [key],
+             builds=NATIVE)
+        for name, key in [("bidi_control", "\u202e"), ("c1_control", "\u0085")]
     ] + [
         # No stand-in: a typed ? is not a character that cannot be shown.
         Case(f"question_mark_not_{name}", f'"Go?" {listed}y', Expect(2, GO, (4, 0)), ["?", "y"],
