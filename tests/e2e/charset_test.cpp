@@ -28,14 +28,14 @@ struct CharsetCase {
 void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
 
 const CharsetCase CharsetCases[] = {
-    // é is E9 in each direction; é as UTF-8 is two other letters here (Ã©).
+    // é is E9 in each direction; é as UTF-8 is two other keys here, Ã and ©.
     {"Latin1Letter", "xx_XX.ISO-8859-1", "", "Caf\xE9?", "x\xE9", "\x43\x61\x66\xE9\x3F",
-     {"\xC3\xA9"}, "\xE9", "\xE9", 2},
-    {"Latin1Umlaut", "de_DE.ISO-8859-1", "", "\xE4?", "\xE4", "\xE4?", {"a"}, "\xE4", "\xE4", 1},
+     {"\xC3", "\xA9"}, "\xE9", "\xC9", 2},
+    {"Latin1Umlaut", "de_DE.ISO-8859-1", "", "\xE4?", "\xE4", "\xE4?", {"a"}, "\xE4", "\xC4", 1},
     // The name as glibc folds it, with a modifier after it.
     {"FoldedNameWithModifier", "de_DE.iso88591@euro", "", "Caf\xE9?", "\xE9", "Caf\xE9?", {}, "\xE9",
-     "\xE9", 1},
-    {"AliasName", "xx_XX.latin1", "", "Caf\xE9?", "\xE9", "Caf\xE9?", {}, "\xE9", "\xE9", 1},
+     "\xC9", 1},
+    {"AliasName", "xx_XX.latin1", "", "Caf\xE9?", "\xE9", "Caf\xE9?", {}, "\xE9", "\xC9", 1},
     // ☺ (code 1) and ⌂ (127) are not in Latin-1; the C1 bytes never go out.
     {"Latin1GlyphsOfControlCodes", "xx_XX.ISO-8859-1", "\x01|\x7F|\xC3\xA4", "", "y", "\r\n?|?|\xE4",
      {}, "y", "Y", 1},
@@ -56,13 +56,13 @@ const CharsetCase CharsetCases[] = {
     // Box drawing sits at the same bytes in CP866 as in code page 437.
     {"Cp866Box", "ru_RU.CP866", "", "\xC9\xCD\xBB", "\xCD", "\xC9\xCD\xBB", {"\xA4"}, "\xCD", "\xCD", 1},
     // A combining mark after its letter joins it, as in UTF-8 words.
-    {"Cp1258MarkJoinsItsLetter", "vi_VN.CP1258", "", "Cafe\xEC?", "\xE9", "Caf\xE9?", {}, "\xE9", "\xE9",
+    {"Cp1258MarkJoinsItsLetter", "vi_VN.CP1258", "", "Cafe\xEC?", "\xE9", "Caf\xE9?", {}, "\xE9", "\xC9",
      1},
     // UTF-8 as before: a lone Latin-1 byte is no key there.
     {"Utf8Unchanged", "C.UTF-8", "", "Caf\xC3\xA9?", "\xC3\xA9", "Caf\xC3\xA9?", {"\xE9"}, "\xC3\xA9",
-     "\xC3\xA9", 1},
+     "\xC3\x89", 1},
     {"CLocaleIsUtf8", "C", "", "Caf\xC3\xA9?", "\xC3\xA9", "Caf\xC3\xA9?", {"\xE9"}, "\xC3\xA9",
-     "\xC3\xA9", 1},
+     "\xC3\x89", 1},
     // A charset unknown here: plain ASCII out, words and keys as UTF-8.
     {"UnknownCharsetIsAscii", "xx_XX.NO-SUCH-SET", "", "Caf\xC3\xA9?", "\xC3\xA9", "Caf??", {"\xE9"},
      "\xC3\xA9", "?", 1},

@@ -177,7 +177,7 @@ const CommandLineCase CommandLineCases[] = {
     {"EveryWordASwitchFirstIsTheFile", {"/D", "/K"}, "", "Error reading /D Program abort..." + Crlf, 99},
     {"TwoWordsInOneArgument", {"a\tb"}, "", "Error reading A Program abort..." + Crlf, 99},
     {"LowerCaseKeyListMatchesUpperCaseKeys", {"\"Go\"", "Yn"}, "N", "Go" + Crlf, 2},
-    {"CodesAbove127NotUpperCased", {"\"Go\"", "äy"}, "Äy", "Go" + Crlf, 2},
+    {"LettersAbove127UpperCased", {"\"Go\"", "äy"}, "Ä", "Go" + Crlf, 1},
     {"AccentedKey", {"\"Go\"", "yä"}, "ä", "Go" + Crlf, 2},
     {"PromptNotUpperCased", {"\"go on\"", "yn"}, "y", "go on" + Crlf, 1},
     {"KeyListCutTo80", {"\"Go\"", Ruler + "X"}, "x9", "Go" + Crlf, 10},
