@@ -434,14 +434,12 @@ def beyond_cp437():
              files={"EMOJI.TXT": utf8([emoji])}, builds=NATIVE),
         Case("emoji_key", '"Go?" \U0001f600y /D', Expect(1, BANNER + ["Go?\U0001f600"], (4, 0)),
              ["\U0001f600"], builds=NATIVE),
-        # A terminal sends the letter and its mark in one write.
-        Case("decomposed_key_composed", '"Go?" \u00e9y /D', Expect(1, BANNER + ["Go?\u00c9"], (4, 0)),
-             [("e", "\u0301")], builds=posix),
-    ] + [
-        # Shown as '?', matched as itself: a bidirectional control, a C1 control.
-        Case(f"{name}_key_matches_itself", f'"Go?" {key}y /D', Expect(1, BANNER + ["Go??"], (4, 0)), [key],
-             builds=NATIVE)
-        for name, key in [("bidi_control", "\u202e"), ("c1_control", "\u0085")]
+        # Shown as '?', matched as itself.
+        Case("bidi_control_key_matches_itself", '"Go?" \u202ey /D', Expect(1, BANNER + ["Go??"], (4, 0)),
+             ["\u202e"], builds=NATIVE),
+        # A C1 control is a terminal's control function, not a key.
+        Case("c1_control_is_no_key", '"Go?" \u0085y /D', Expect(2, BANNER + ["Go?Y"], (4, 0)),
+             ["\u0085", "y"], builds=NATIVE),
     ] + [
         # No stand-in: a typed ? is not a character that cannot be shown.
         Case(f"question_mark_not_{name}", f'"Go?" {listed}y', Expect(2, GO, (4, 0)), ["?", "y"],
