@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,38 @@ TEST(PlainText, OnlyCharactersThatNeedNoWork)
     const std::string mixed = "\u0414\u0430 \u4E2D\u00E9e\u0301";
     EXPECT_EQ(PlainLength(reinterpret_cast<const uint8_t*>(mixed.data()), static_cast<uint32_t>(mixed.size())),
               mixed.size() - 2);  // all but the mark
+}
+
+// The lanes must find the plain start a character at a time would, in
+// text of every kind of character, cut anywhere, whatever runs of leads
+// the texts before have taught them.
+TEST(PlainText, LanesAgreeWithCharacters)
+{
+    const std::string pieces[] = {
+        "a", " ", "0", "\u0434", "\u0451", "\u00E9", "\u0153", "\u017C", "\u03C0", "\u4E2D", "\u9F8D",
+        "\uD55C", "\u304B",  // kana: its lead's blocks are not all plain
+        "\u0301", "\u0085", "\u0387", "\u00A0", "\xF0\x9F\x98\x80", "\x80", "\xD0", "\xE4\xB8", "\xC0\x80",
+        "\xED\xA0\x80", "\r", "\x7F", "\x01",
+    };
+    constexpr size_t Plain = 13;  // the pieces before are plain; the rest are rare
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const size_t rare = random() % 4 == 0 ? std::size(pieces) : Plain;
+        const size_t pick = random() % 3 == 0 ? 5 : Plain;  // now and then ASCII and Cyrillic alone
+        while (text.size() < 120)
+            text += pieces[random() % 8 == 0 ? random() % rare : random() % pick];
+        const std::vector<uint8_t> bytes(text.begin(), text.begin() + static_cast<long>(random() % 121));
+        const auto n = static_cast<uint32_t>(bytes.size());
+        uint32_t want = 0;
+        while (want < n) {
+            const uint32_t k = PlainCharLength(bytes.data() + want, n - want);
+            if (k == 0)
+                break;
+            want += k;
+        }
+        ASSERT_EQ(PlainLength(bytes.data(), n), want) << testing::PrintToString(bytes);
+    }
 }
 
 // The bytes of one line read by the native rules from memory, all at once.
