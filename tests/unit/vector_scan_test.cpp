@@ -226,6 +226,35 @@ TEST(PlainText, LanesAgreeWithCharacters)
     }
 }
 
+// A stored text is copied as it is only when the renderer would send it so,
+// whatever its record holds past its length.
+TEST(PlainText, StoredTextCopiedOnlyAsShown)
+{
+    const std::string chars[] = {
+        "a", " ", "\u0434", "\u00E9", "\u0153", "\u4E2D", "\u304B", "\u00A0", "\u0085", "\u0301", "\x01", "\x7F",
+        "\xF0\x9F\x98\x80",
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const size_t len = random() % 100;
+        while (text.size() < len)
+            text += chars[random() % 4 == 0 ? random() % std::size(chars) : random() % 6];
+        Text80 t;
+        std::fill(std::begin(t.Ch), std::end(t.Ch), uint8_t{1});
+        std::copy(text.begin(), text.end(), t.Ch);
+        t.Len = static_cast<TextSize>(text.size());
+        // Learned runs, as the reader of a file of such text leaves them.
+        PlainLength(t.Ch, t.Len);
+        uint8_t out[TextRoom + 16];
+        if (CopyLanesIfPlain(t.Ch, t.Len, out)) {
+            const std::vector<uint8_t> in(t.Ch, t.Ch + t.Len);
+            ASSERT_EQ(std::string(out, out + t.Len), text);
+            ASSERT_EQ(Render(in, true), text);
+        }
+    }
+}
+
 // The bytes of one line read by the native rules from memory, all at once.
 struct MemoryFile {
     std::vector<uint8_t> Bytes;

@@ -82,15 +82,24 @@ struct PlainLaneBits {
     uint32_t Wanted() const { return Leads << 1 | Threes << 2; }
 };
 
-inline PlainLaneBits PlainLaneMasks(const uint8_t* p, const PlainRunLanes& runs)
+// 0xFF in each lane of v of a kind, Known for any of them.
+struct PlainLaneKinds {
+    Lanes Known, Follow, Lead2, Lead3;
+};
+
+inline PlainLaneKinds PlainKinds(Lanes v, const PlainRunLanes& runs)
 {
-    const Lanes v = LoadLanes(p);
     const auto follow = reinterpret_cast<Lanes>((v & Splat(0xC0)) == Splat(0x80));
     const auto lead2 = reinterpret_cast<Lanes>(v - runs.Lo2 < runs.Span2);
     const auto lead3 = reinterpret_cast<Lanes>(v - runs.Lo3 < runs.Span3);
-    const uint32_t threes = LaneBits(lead3);
-    return {~LaneBits(PrintableLanes(v) | follow | lead2 | lead3) & 0xFFFF, LaneBits(follow),
-            LaneBits(lead2) | threes, threes};
+    return {PrintableLanes(v) | follow | lead2 | lead3, follow, lead2, lead3};
+}
+
+inline PlainLaneBits PlainLaneMasks(const uint8_t* p, const PlainRunLanes& runs)
+{
+    const PlainLaneKinds k = PlainKinds(LoadLanes(p), runs);
+    const uint32_t threes = LaneBits(k.Lead3);
+    return {~LaneBits(k.Known) & 0xFFFF, LaneBits(k.Follow), LaneBits(k.Lead2) | threes, threes};
 }
 
 // Whole lanes of plain text from i, where a character starts, 16 bytes a
@@ -177,4 +186,33 @@ inline uint32_t PlainLength(const uint8_t* p, uint32_t n)
         i += k;
     }
     return i;
+}
+
+// A stored text is valid UTF-8, so each of its characters is shown as it
+// is when every byte is printable ASCII, a continuation byte or a lead of
+// a plain run: copies n bytes to out and says whether they all are, in
+// whole lanes, with room to the end of the last lane in both (as
+// CopyLanesIfPrintable); false leaves out undefined.
+inline bool CopyLanesIfPlain(const uint8_t* in, uint32_t n, uint8_t* out)
+{
+#if defined(PLYN_VECTOR_SCAN)
+    const PlainRunLanes runs = LoadPlainRuns();
+    Lanes known = Splat(0xFF);
+    uint32_t i = 0;
+    for (; n - i > 16; i += 16) {
+        const Lanes v = LoadLanes(in + i);
+        __builtin_memcpy(out + i, &v, sizeof v);
+        known &= PlainKinds(v, runs).Known;
+    }
+    // The last lane holds 0 to 16 of the bytes; those past n pass.
+    const Lanes v = LoadLanes(in + i);
+    __builtin_memcpy(out + i, &v, sizeof v);
+    const uint32_t last = LaneBits(PlainKinds(v, runs).Known) | ((0xFFFFu << (n - i)) & 0xFFFF);
+    return (LaneBits(known) & last) == 0xFFFF;
+#else
+    (void)in;
+    (void)n;
+    (void)out;
+    return false;
+#endif
 }
