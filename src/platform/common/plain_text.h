@@ -5,6 +5,13 @@
 // blocks as UTF-8 spells them: the lead byte of a two-byte character names
 // its block, the first two bytes of a three-byte one. Each block is looked
 // at once, when first met.
+//
+// A run of it is told 16 bytes at once, without decoding: where every byte
+// is printable ASCII, a continuation byte or a lead from a run of leads
+// known plain, and the continuation bytes are where the leads put them,
+// each character is plain. Text of one script keeps to a run or two of
+// leads (Cyrillic D0 and D1, the ideographs E4 to E9); they are learnt from
+// the characters met where a lane cannot tell, which go one at a time.
 #pragma once
 
 #include <stdint.h>
