@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,67 @@ TEST(PlainText, OnlyCharactersThatNeedNoWork)
     const std::string mixed = "\u0414\u0430 \u4E2D\u00E9e\u0301";
     EXPECT_EQ(PlainLength(reinterpret_cast<const uint8_t*>(mixed.data()), static_cast<uint32_t>(mixed.size())),
               mixed.size() - 2);  // all but the mark
+}
+
+// The lanes must find the plain start a character at a time would, in
+// text of every kind of character, cut anywhere, whatever runs of leads
+// the texts before have taught them.
+TEST(PlainText, LanesAgreeWithCharacters)
+{
+    const std::string pieces[] = {
+        "a", " ", "0", "\u0434", "\u0451", "\u00E9", "\u0153", "\u017C", "\u03C0", "\u4E2D", "\u9F8D",
+        "\uD55C", "\u304B",  // kana: its lead's blocks are not all plain
+        "\u0301", "\u0085", "\u0387", "\u00A0", "\xF0\x9F\x98\x80", "\x80", "\xD0", "\xE4\xB8", "\xC0\x80",
+        "\xED\xA0\x80", "\r", "\x7F", "\x01",
+    };
+    constexpr size_t Plain = 13;  // the pieces before are plain; the rest are rare
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const size_t rare = random() % 4 == 0 ? std::size(pieces) : Plain;
+        const size_t pick = random() % 3 == 0 ? 5 : Plain;  // now and then ASCII and Cyrillic alone
+        while (text.size() < 120)
+            text += pieces[random() % 8 == 0 ? random() % rare : random() % pick];
+        const std::vector<uint8_t> bytes(text.begin(), text.begin() + static_cast<long>(random() % 121));
+        const auto n = static_cast<uint32_t>(bytes.size());
+        uint32_t want = 0;
+        while (want < n) {
+            const uint32_t k = PlainCharLength(bytes.data() + want, n - want);
+            if (k == 0)
+                break;
+            want += k;
+        }
+        ASSERT_EQ(PlainLength(bytes.data(), n), want) << testing::PrintToString(bytes);
+    }
+}
+
+// A stored text is copied as it is only when the renderer would send it so,
+// whatever its record holds past its length.
+TEST(PlainText, StoredTextCopiedOnlyAsShown)
+{
+    const std::string chars[] = {
+        "a", " ", "\u0434", "\u00E9", "\u0153", "\u4E2D", "\u304B", "\u00A0", "\u0085", "\u0301", "\x01", "\x7F",
+        "\xF0\x9F\x98\x80",
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const size_t len = random() % 100;
+        while (text.size() < len)
+            text += chars[random() % 4 == 0 ? random() % std::size(chars) : random() % 6];
+        Text80 t;
+        std::fill(std::begin(t.Ch), std::end(t.Ch), uint8_t{1});
+        std::copy(text.begin(), text.end(), t.Ch);
+        t.Len = static_cast<TextSize>(text.size());
+        // Learned runs, as the reader of a file of such text leaves them.
+        PlainLength(t.Ch, t.Len);
+        uint8_t out[TextRoom + 16];
+        if (CopyLanesIfPlain(t.Ch, t.Len, out)) {
+            const std::vector<uint8_t> in(t.Ch, t.Ch + t.Len);
+            ASSERT_EQ(std::string(out, out + t.Len), text);
+            ASSERT_EQ(Render(in, true), text);
+        }
+    }
 }
 
 // The bytes of one line read by the native rules from memory, all at once.

@@ -187,8 +187,9 @@ inline bool ReadPlainUtf8Line(LineReader& r, Text80& line)
     if (r.End - pos < Look)
         return false;
     const uint8_t* p = r.Buf + pos;
-    const uint32_t stop = FindStop<true>(p, KeptColumns + 1);
-    if (stop > KeptColumns || PlainLength(p, stop) != stop)
+    // No stop is plain, so a plain run that ends at one is the line.
+    const uint32_t stop = PlainLength(p, KeptColumns + 1);
+    if (stop > KeptColumns || !IsStop<true>(p[stop]))
         return false;
     __builtin_memcpy(line.Ch, p, KeptColumns);  // all 80: a fixed copy is quicker
     return PassBufferedLineEnd(r, p, pos, stop, line);

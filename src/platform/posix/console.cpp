@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "platform/common/line_scan.h"
+#include "platform/common/plain_text.h"
 #include "platform/platform.h"
 #include "platform/posix/layer.h"
 
@@ -265,12 +266,13 @@ void ConWriteBytes(const uint8_t* p, uint32_t n)
 
 // A stored text, most often a line of the file: printable ASCII is copied
 // as it is, in whole lanes from its record (the bytes past Len are the
-// record's own), tested in the same pass; anything else is rendered.
+// record's own), tested in the same pass, and so is plain text to a UTF-8
+// terminal; anything else is rendered.
 void ConWrite(const Text80& t)
 {
     const uint32_t n = t.Len;
     uint8_t* const out = OutBuf + OutLen;
-    if (CopyLanesIfPrintable(t.Ch, n, out))
+    if (CopyLanesIfPrintable(t.Ch, n, out) || (Console.Utf8 && CopyLanesIfPlain(t.Ch, n, out)))
         OutLen += n;
     else
         OutLen += RenderText(t.Ch, n, Console.Utf8, out);
