@@ -163,6 +163,9 @@ TEST(PromptWithoutTerminal, PipedAnswersAreNeverDiscarded)
 // dropped with it.
 TEST(PromptWithoutTerminal, MarksSentWithALetterJoinIt)
 {
+#if defined(PLYN_PORTABLE)
+    GTEST_SKIP() << "a pipe is read a byte at a time here: nothing after a key is seen before it is taken";
+#endif
     struct Case {
         const char* keys;
         const char* list;
