@@ -1,17 +1,13 @@
-// UTF-8 to code page 437, as the keys and the Windows command line are
-// converted, and code page 437 bytes to UTF-8, as a line that is not UTF-8
-// is shown: any bytes. Each step of the decoder is checked against the C
-// library's own UTF-8 decoder.
-#include <ctype.h>
+// The UTF-8 decoder, step by step against the C library's own, and code
+// page 437 bytes to UTF-8, as a line that is not UTF-8 is shown: any bytes.
 #include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <wchar.h>
-#include <wctype.h>
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/common/cp437.h"
@@ -57,14 +53,6 @@ bool ValidStart(const uint8_t* p, size_t k)
     return false;
 }
 
-int HighCode(uint32_t cp)
-{
-    for (int c = 128; c < 256; ++c)
-        if (Cp437Glyph(static_cast<uint8_t>(c)) == cp)
-            return c;
-    return -1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -79,12 +67,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
 {
     const auto n = static_cast<uint32_t>(size);
-    std::unique_ptr<uint8_t[]> out(new uint8_t[n ? n : 1]);
-    const uint32_t len = Utf8ToCp437(in, n, out.get());
-    CHECK(len <= n);
-
-    std::vector<uint8_t> want;
-    bool afterLetter = false;  // the code before is an ASCII letter's
     for (size_t i = 0; i < n;) {
         uint32_t cp = 0;
         const int step = DecodeUtf8(in + i, static_cast<uint32_t>(n - i), cp);
@@ -94,26 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
             // A whole character: the C library reads the same one.
             CHECK(libc == step && libcCp == cp);
             i += static_cast<size_t>(step);
-            // A combining mark may join the ASCII letter before it into a
-            // letter of code page 437 of the same case.
-            uint8_t joined = afterLetter ? want.back() : 0;
-            if (afterLetter && JoinMark(cp, &joined, 1)) {
-                CHECK(cp >= 0x300 && cp <= 0x36F && joined >= 128);
-                CHECK(iswalpha(Cp437Glyph(joined)) && !iswupper(Cp437Glyph(joined)) == !isupper(want.back()));
-                want.back() = joined;
-                afterLetter = false;
-                continue;
-            }
-            // ASCII stays, control codes included.
-            const int high = HighCode(cp);
-            want.push_back(static_cast<uint8_t>(cp < 0x80 ? static_cast<int>(cp) : high >= 128 ? high : '?'));
-            afterLetter = cp < 0x80 && isalpha(static_cast<int>(cp));
             continue;
         }
-        // Not a character: one '?' for the longest part that could have
-        // begun one (at least one byte), or for the unfinished end.
-        want.push_back('?');
-        afterLetter = false;
+        // Not a character: the longest part that could have begun one (at
+        // least one byte), or the unfinished end.
         CHECK(libc <= 0);
         const size_t bad = step < 0 ? static_cast<size_t>(-step) : n - i;
         CHECK(bad >= 1 && bad <= 3 && i + bad <= n);
@@ -126,14 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size)
             CHECK(libc == 0);
         i += bad;
     }
-    CHECK(want.size() == len && std::equal(want.begin(), want.end(), out.get()));
-    // Only ASCII input makes codes of 32 or below.
-    size_t lowIn = 0, lowOut = 0;
-    for (size_t i = 0; i < n; ++i)
-        lowIn += in[i] <= 32;
-    for (size_t i = 0; i < len; ++i)
-        lowOut += out[i] <= 32;
-    CHECK(lowIn == lowOut);
 
     // The bytes of a line that is not UTF-8, as code page 437: valid UTF-8
     // the C library reads as one character a byte, each the byte itself

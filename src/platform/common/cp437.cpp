@@ -37,63 +37,11 @@ const uint16_t Glyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// The letters of code page 437 that Unicode decomposes, each into an ASCII
-// letter and one combining mark, U+0300 plus Mark.
-struct Composed {
-    uint8_t Letter;
-    uint8_t Mark;
-    uint8_t Code;
-};
-
-const Composed Compositions[] = {
-    {'C', 0x27, 128}, {'u', 0x08, 129}, {'e', 0x01, 130}, {'a', 0x02, 131}, {'a', 0x08, 132},
-    {'a', 0x00, 133}, {'a', 0x0A, 134}, {'c', 0x27, 135}, {'e', 0x02, 136}, {'e', 0x08, 137},
-    {'e', 0x00, 138}, {'i', 0x08, 139}, {'i', 0x02, 140}, {'i', 0x00, 141}, {'A', 0x08, 142},
-    {'A', 0x0A, 143}, {'E', 0x01, 144}, {'o', 0x02, 147}, {'o', 0x08, 148}, {'o', 0x00, 149},
-    {'u', 0x02, 150}, {'u', 0x00, 151}, {'y', 0x08, 152}, {'O', 0x08, 153}, {'U', 0x08, 154},
-    {'a', 0x01, 160}, {'i', 0x01, 161}, {'o', 0x01, 162}, {'u', 0x01, 163}, {'n', 0x03, 164},
-    {'N', 0x03, 165},
-};
-
 } // namespace
 
 uint32_t Cp437Glyph(uint8_t c)
 {
     return Glyphs[c];
-}
-
-int Cp437HighCode(uint32_t cp)
-{
-    if (cp < 0x80)
-        return -1;
-    for (int c = 128; c < 256; ++c)
-        if (Glyphs[c] == cp)
-            return c;
-    return -1;
-}
-
-int Cp437CodeOf(uint32_t cp)
-{
-    return cp < 0x80 ? static_cast<int>(cp) : Cp437HighCode(cp);
-}
-
-uint8_t Cp437Code(uint32_t cp)
-{
-    const int code = Cp437CodeOf(cp);
-    return code >= 0 ? static_cast<uint8_t>(code) : '?';
-}
-
-bool JoinMark(uint32_t cp, uint8_t* out, uint32_t n)
-{
-    if (cp < 0x300 || cp > 0x36F || n == 0)
-        return false;
-    for (const Composed& c : Compositions) {
-        if (c.Letter == out[n - 1] && c.Mark == cp - 0x300) {
-            out[n - 1] = c.Code;
-            return true;
-        }
-    }
-    return false;
 }
 
 uint32_t Cp437ToUtf8(const uint8_t* in, uint32_t n, uint8_t* out)
@@ -104,24 +52,6 @@ uint32_t Cp437ToUtf8(const uint8_t* in, uint32_t n, uint8_t* out)
             out[o++] = in[i];
         else
             o += EncodeUtf8(Glyphs[in[i]], out + o);
-    }
-    return o;
-}
-
-uint32_t Utf8ToCp437(const uint8_t* in, uint32_t n, uint8_t* out)
-{
-    uint32_t o = 0;
-    for (uint32_t i = 0; i < n;) {
-        uint32_t cp = 0;
-        int len = DecodeUtf8(in + i, n - i, cp);
-        if (len <= 0) {
-            // A truncated character at the end counts as invalid too.
-            out[o++] = '?';
-            i += len < 0 ? static_cast<uint32_t>(-len) : n - i;
-            continue;
-        }
-        i += static_cast<uint32_t>(len);
-        o = AddCp437(cp, out, o);
     }
     return o;
 }

@@ -5,6 +5,7 @@
 #include "platform/windows/key_records.h"
 
 #include "platform/common/pc_keys.h"
+#include "platform/windows/utf16.h"
 
 namespace {
 
@@ -122,9 +123,6 @@ int32_t PressCode(const KeyRecord& k, uint8_t& scan)
         return 27;  // also where the console gives Esc no character
     return ch != 0 ? ch : -1;
 }
-
-bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u < 0xDC00; }
-bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u < 0xE000; }
 
 } // namespace
 
